@@ -1,0 +1,57 @@
+# Build helpers shared by every folder.
+
+# Debian's header-only libraries live in /usr/include, which must never be on a
+# Windows include path: expose each one through a folder of links instead.
+function(norvane_third_party_includes)
+  set(dir ${CMAKE_BINARY_DIR}/third_party/include)
+  file(MAKE_DIRECTORY ${dir})
+  foreach(lib nlohmann CLI)
+    if(NOT EXISTS ${dir}/${lib})
+      file(CREATE_LINK /usr/include/${lib} ${dir}/${lib} SYMBOLIC)
+    endif()
+  endforeach()
+  add_library(third_party INTERFACE)
+  target_include_directories(third_party SYSTEM INTERFACE ${dir} /usr/include/stb)
+endfunction()
+
+# norvane_embed(<target> <symbol> <file>): links <file> into <target>; the bytes
+# are reached with `std::span<const unsigned char> <symbol>()` (declare it with
+# NORVANE_EMBEDDED(<symbol>) from embedded.hpp).
+function(norvane_embed target symbol file)
+  get_filename_component(file ${file} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp)
+  file(WRITE ${out}.tmp
+"// Generated: embeds ${file}
+#include <cstddef>
+#include <span>
+#define NORVANE_STR2(x) #x
+#define NORVANE_STR(x) NORVANE_STR2(x)
+#define NORVANE_SYM(x) NORVANE_STR(__USER_LABEL_PREFIX__) #x
+asm(\".section .rdata,\\\"dr\\\"\\n.balign 16\\n.globl \" NORVANE_SYM(${symbol}_begin) \"\\n\"
+    NORVANE_SYM(${symbol}_begin) \":\\n.incbin \\\"${file}\\\"\\n.globl \" NORVANE_SYM(${symbol}_end) \"\\n\"
+    NORVANE_SYM(${symbol}_end) \":\\n.byte 0\\n.text\\n\");
+extern \"C\" const unsigned char ${symbol}_begin[];
+extern \"C\" const unsigned char ${symbol}_end[];
+std::span<const unsigned char> ${symbol}() {
+  return {${symbol}_begin, static_cast<std::size_t>(${symbol}_end - ${symbol}_begin)};
+}
+")
+  file(COPY_FILE ${out}.tmp ${out} ONLY_IF_DIFFERENT)
+  set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS ${file})
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# Every test and helper executable carries the product's manifest, so that it
+# runs with the same code page and awareness as setup.exe.
+set(NORVANE_MANIFEST_RC ${CMAKE_SOURCE_DIR}/res/manifest.rc)
+
+# norvane_add_gtest(<name> SOURCES ... LIBS ... [PROPERTIES ...])
+function(norvane_add_gtest name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${arg_SOURCES} ${NORVANE_MANIFEST_RC})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES TIMEOUT 300 ${arg_PROPERTIES})
+endfunction()
