@@ -3,6 +3,11 @@ set(NORVANE_PACKAGE_SERVER "https://packages.norvane.example" CACHE STRING "Addr
 set(NORVANE_DOTNET_HOST "https://packages.norvane.example" CACHE STRING "Host the .NET runtimes are downloaded from")
 set(NORVANE_VCREDIST_HOST "https://aka.ms" CACHE STRING "Host of the Visual C++ redistributable")
 set(NORVANE_KEY_SERVER_HOST "keys.norvane.example" CACHE STRING "Host name of the maker's key server")
+# The machine key of protected agent values; shared with the agent that protects them.
+set(NORVANE_MACHINE_KEY_PREFIX "nV7" CACHE STRING "Three characters before the machine identifier in the machine key text")
+set(NORVANE_MACHINE_KEY_SUFFIX "q4Bk2x" CACHE STRING "Six characters after the machine identifier in the machine key text")
+set(NORVANE_MACHINE_KEY_ROUNDS "50000" CACHE STRING "SHA-512 rounds of the machine key")
+set(NORVANE_MACHINE_KEY_MASK "0x5c" CACHE STRING "One-byte mask of the machine key rounds")
 
 set(NORVANE_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/config.hpp.in ${NORVANE_GENERATED_DIR}/norvane/config.hpp @ONLY)

@@ -1,0 +1,103 @@
+#include "installer/authenticode.hpp"
+
+#include <windows.h>
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include <cstdio>
+
+#include "io/path.hpp"
+
+namespace norvane {
+namespace {
+
+std::string hex(std::uint32_t code) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08x", code);
+  return buffer;
+}
+
+Error refused(const std::filesystem::path& file, std::string why) {
+  return Error::io(IoKind::PermissionDenied,
+                   "the installer " + path_to_utf8(file) + " is not run: " + std::move(why));
+}
+
+// Closes the verification state on every way out.
+class TrustState {
+ public:
+  explicit TrustState(WINTRUST_DATA& data) : data_(data) {}
+  ~TrustState() {
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    data_.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data_);
+  }
+  TrustState(const TrustState&) = delete;
+  TrustState& operator=(const TrustState&) = delete;
+
+ private:
+  WINTRUST_DATA& data_;
+};
+
+// The signer's chain, checked here as well: not every verifier checks it.
+VoidResult check_signer_chain(const std::filesystem::path& file, HANDLE state) {
+  CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
+  if (!provider) return fail(refused(file, "its signature data cannot be read"));
+  CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert)
+    return fail(refused(file, "it names no signer certificate"));
+  PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
+
+  CERT_CHAIN_PARA parameters{};
+  parameters.cbSize = sizeof parameters;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  HCERTSTORE extra = provider->pahStores && provider->chStores > 0 ? provider->pahStores[0] : nullptr;
+  if (!CertGetCertificateChain(nullptr, certificate, nullptr, extra, &parameters, 0, nullptr, &chain))
+    return fail(refused(file, "the signer's certificate chain cannot be built (" + hex(GetLastError()) + ")"));
+  struct ChainFree {
+    PCCERT_CHAIN_CONTEXT chain;
+    ~ChainFree() { CertFreeCertificateChain(chain); }
+  } chain_free{chain};
+
+  if (chain->TrustStatus.dwErrorStatus != CERT_TRUST_NO_ERROR)
+    return fail(refused(file, "the signer is not trusted (chain status " + hex(chain->TrustStatus.dwErrorStatus) + ")"));
+  CERT_CHAIN_POLICY_PARA policy{};
+  policy.cbSize = sizeof policy;
+  CERT_CHAIN_POLICY_STATUS status{};
+  status.cbSize = sizeof status;
+  if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_AUTHENTICODE, chain, &policy, &status) ||
+      status.dwError != 0)
+    return fail(refused(file, "the signer fails the code-signing policy (" + hex(status.dwError) + ")"));
+  return {};
+}
+
+}  // namespace
+
+VoidResult verify_authenticode(const std::filesystem::path& file) {
+  std::wstring path = file.wstring();
+  WINTRUST_FILE_INFO file_info{};
+  file_info.cbStruct = sizeof file_info;
+  file_info.pcwszFilePath = path.c_str();
+
+  WINTRUST_DATA data{};
+  data.cbStruct = sizeof data;
+  data.dwUIChoice = WTD_UI_NONE;
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &file_info;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+  data.dwProvFlags = WTD_SAFER_FLAG;
+
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  LONG verdict = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  TrustState state(data);
+  if (verdict != ERROR_SUCCESS) {
+    std::string why = static_cast<std::uint32_t>(verdict) == static_cast<std::uint32_t>(TRUST_E_NOSIGNATURE)
+                          ? "it carries no Authenticode signature"
+                          : "its Authenticode signature is not valid";
+    return fail(refused(file, why + " (" + hex(static_cast<std::uint32_t>(verdict)) + ")"));
+  }
+  return check_signer_chain(file, data.hWVTStateData);
+}
+
+}  // namespace norvane

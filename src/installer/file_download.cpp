@@ -1,0 +1,180 @@
+#include "installer/file_download.hpp"
+
+#include <windows.h>
+
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "installer/package_folders.hpp"
+#include "installer/safe_path.hpp"
+#include "io/console.hpp"
+#include "io/handle.hpp"
+#include "io/path.hpp"
+#include "util/strings.hpp"
+
+namespace norvane {
+namespace {
+
+VoidResult create_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec)
+    return fail(Error::io(IoKind::Other, "cannot create the folder " + path_to_utf8(folder) + ": " + ec.message(),
+                          static_cast<std::uint32_t>(ec.value())));
+  return {};
+}
+
+// The body's temporary home beside its target; deleted unless kept.
+class PartialFile {
+ public:
+  explicit PartialFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~PartialFile() {
+    file_.reset();
+    if (!kept_) DeleteFileW(path_.c_str());
+  }
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  VoidResult open() {
+    file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file_) return fail(Error::io_from_last_error("cannot create " + path_to_utf8(path_)));
+    return {};
+  }
+  VoidResult write(std::span<const std::uint8_t> data) {
+    while (!data.empty()) {
+      DWORD piece = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(file_.get(), data.data(), piece, &written, nullptr) || written == 0)
+        return fail(Error::io_from_last_error("cannot write " + path_to_utf8(path_)));
+      data = data.subspan(written);
+    }
+    return {};
+  }
+  // Closes the file and moves it over the target.
+  VoidResult move_to(const std::filesystem::path& target) {
+    file_.reset();
+    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+      return fail(Error::io_from_last_error("cannot write " + path_to_utf8(target)));
+    kept_ = true;
+    return {};
+  }
+
+ private:
+  std::filesystem::path path_;
+  OwnedHandle file_;
+  bool kept_ = false;
+};
+
+std::filesystem::path partial_path(const std::filesystem::path& folder, std::wstring_view name) {
+  return folder / (std::wstring(name) + L".norvane-part");
+}
+
+// One fetch: body into the partial file, checked against `expected` as it
+// arrives. The file name the source sent is returned.
+Result<std::optional<std::string>> fetch_checked(const SharedSource& shared, const std::filesystem::path& package,
+                                                 const std::string& os, const std::string& version,
+                                                 const std::filesystem::path& file, const ExpectedContent& expected,
+                                                 PartialFile& partial) {
+  if (auto opened = partial.open(); !opened) return fail(opened.error());
+  auto hasher = Hasher::sha1();
+  if (!hasher) return fail(hasher.error());
+  std::uint64_t received = 0;
+  Result<std::optional<std::string>> fetched;
+  {
+    std::lock_guard guard(shared->lock);
+    fetched = shared->source->fetch_file_chunked(package, os, version, file, [&](const FileChunk& chunk) -> VoidResult {
+      received += chunk.data.size();
+      // More than expected can never pass: stop reading at once.
+      if (expected.size && received > *expected.size) return fail(Error::invalid_size());
+      if (auto updated = hasher->update(chunk.data); !updated) return updated;
+      return partial.write(chunk.data);
+    });
+  }
+  if (!fetched) return fetched;
+  if (expected.size && received != *expected.size) return fail(Error::invalid_size());
+  auto digest = hasher->finish();
+  if (!digest) return fail(digest.error());
+  if (*digest != expected.sha1) return fail(Error::invalid_hash());
+  return fetched;
+}
+
+template <typename Attempt>
+VoidResult with_retries(const RetryPolicy& retry, Attempt&& attempt) {
+  unsigned attempts = std::max(1u, retry.attempts);
+  for (unsigned n = 1;; ++n) {
+    auto result = attempt();
+    if (result || n >= attempts) return result;
+    std::this_thread::sleep_for(retry.pause);
+  }
+}
+
+}  // namespace
+
+VoidResult download_component_file_step(const ComponentDownload& download, const RetryPolicy& retry) {
+  auto target = file_target(download.install_folder, download.target_path);
+  if (!target) return fail(target.error());
+  trace("Copying component file " + path_to_utf8(*target));
+  if (auto made = create_folders(target->parent_path()); !made) return made;
+  const auto file = path_from_slashes(download.target_path);
+  return with_retries(retry, [&]() -> VoidResult {
+    PartialFile partial(partial_path(target->parent_path(), target->filename().wstring()));
+    auto fetched = fetch_checked(download.source, path_from_utf8(download.package_id), download.os, download.version, file,
+                                 download.expected, partial);
+    if (!fetched) return fail(fetched.error());
+    return partial.move_to(*target);
+  });
+}
+
+VoidResult copy_extension_file_step(const ExtensionDownload& download, const RetryPolicy& retry) {
+  auto folder = download.install_folder / L"Extension";
+  if (auto made = create_folders(folder); !made) return made;
+  auto package = path_from_utf8(download.package_name) / L"extension" / path_from_utf8(download.extension_id);
+  return with_retries(retry, [&]() -> VoidResult {
+    PartialFile partial(partial_path(folder, L"extension-" + to_utf16(download.extension_id)));
+    auto fetched = fetch_checked(download.source, package, download.os, download.version, {}, download.expected,
+                                 partial);
+    if (!fetched) return fail(fetched.error());
+    if (!*fetched) return fail(Error::io(IoKind::InvalidData, "the source named no file for the extension " +
+                                                                  download.package_name + ":" + download.extension_id));
+    if (auto checked = check_plain_name("file name", **fetched); !checked) return checked;
+    auto target = folder / path_from_utf8(**fetched);
+    trace("Copying extension file " + path_to_utf8(target));
+    return partial.move_to(target);
+  });
+}
+
+Result<Bytes> file_sha1(const std::filesystem::path& path, std::uint64_t* length) {
+  OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(path)));
+  auto hasher = Hasher::sha1();
+  if (!hasher) return fail(hasher.error());
+  std::vector<std::uint8_t> buffer(1 << 20);
+  std::uint64_t total = 0;
+  while (true) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+      return fail(Error::io_from_last_error("cannot read " + path_to_utf8(path)));
+    if (read == 0) break;
+    total += read;
+    if (auto updated = hasher->update({buffer.data(), read}); !updated) return fail(updated.error());
+  }
+  if (length) *length = total;
+  return hasher->finish();
+}
+
+VoidResult verify_component_file_step(const std::filesystem::path& install_folder, const std::string& target_path,
+                                      const ExpectedContent& expected) {
+  auto target = file_target(install_folder, target_path);
+  if (!target) return fail(target.error());
+  std::uint64_t length = 0;
+  auto digest = file_sha1(*target, &length);
+  if (!digest) return fail(digest.error());
+  if (expected.size && length != *expected.size) return fail(Error::invalid_size());
+  if (*digest != expected.sha1) return fail(Error::invalid_hash());
+  return {};
+}
+
+}  // namespace norvane

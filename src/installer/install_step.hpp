@@ -1,0 +1,51 @@
+// A plan is data: an ordered list of weighted steps, built completely before
+// anything runs; runners (silent, progress window) only iterate it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "error.hpp"
+#include "util/css_color.hpp"
+
+namespace norvane {
+
+// Title, short title and tint of the package a step belongs to. Shared by the
+// steps of one package and never changed after creation, so readers on any
+// thread may hold it without a lock.
+struct StepStatus {
+  std::string title;
+  std::string short_title;
+  Rgba tint;
+
+  bool operator==(const StepStatus&) const = default;
+};
+using SharedStepStatus = std::shared_ptr<const StepStatus>;
+
+using StepAction = std::move_only_function<VoidResult()>;
+
+struct InstallStep {
+  std::string description;
+  SharedStepStatus status;
+  StepAction action;  // one-shot: moved out and run once
+  std::uint32_t weight = 0;
+};
+
+using Plan = std::vector<InstallStep>;
+
+// Called after each finished step with the finished weight and the total.
+using PlanProgress = std::function<void(const InstallStep& finished, std::uint64_t done, std::uint64_t total)>;
+
+std::uint64_t total_weight(const Plan& plan);
+
+// Runs the actions in plan order, each once; the first failure ends the run
+// with its error and the remaining steps are dropped unrun.
+VoidResult run_plan(Plan plan, const PlanProgress& progress = {});
+
+// Puts the name in place of the first "{}" of a step text.
+std::string fill_step_text(std::string_view text, std::string_view name);
+
+}  // namespace norvane

@@ -1,0 +1,128 @@
+#include "installer/installer_core.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "installer/package_installer.hpp"
+#include "installer/prerequisite_installer.hpp"
+#include "installer/removal_steps.hpp"
+#include "installer/step_status.hpp"
+#include "io/path.hpp"
+#include "package/prerequisite/package_prerequisite.hpp"
+#include "package/source/package_source.hpp"
+
+namespace norvane {
+namespace {
+
+void add_prerequisite_steps(Plan& plan, const Prerequisite& prerequisite, const Localization& ui_texts, bool silent) {
+  const PrerequisiteInstaller& installer = installer_for_native_arch(prerequisite);
+  auto status = std::make_shared<const StepStatus>(StepStatus{prerequisite.name, "", prerequisite_tint});
+  auto slot = std::make_shared<PrerequisiteSlot>();
+  std::string arguments = silent ? installer.passive_arguments : installer.silent_arguments;
+  // The Visual C++ redistributable reports "this or a newer version is
+  // already there" as 1638.
+  bool already_installed_is_success = prerequisite.id == "vcruntime140";
+  plan.push_back(InstallStep{step_description(ui_texts, step_text::downloading), status,
+                             [url = installer.url, slot]() { return download_prerequisite(url, slot); },
+                             prerequisite.estimated_size});
+  plan.push_back(InstallStep{step_description(ui_texts, step_text::installing), status,
+                             [arguments, silent, slot, already_installed_is_success]() {
+                               return run_prerequisite_installer(arguments, silent, slot, already_installed_is_success);
+                             },
+                             prerequisite.estimated_size / 5});
+  plan.push_back(InstallStep{step_description(ui_texts, step_text::cleaning_up), status,
+                             [slot]() { return cleanup_prerequisite_step(slot); }, 1});
+}
+
+}  // namespace
+
+Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
+                               const std::vector<PackageRef>& install_refs,
+                               const std::vector<PackageExtensionId>& extension_ids, const Localization& ui_texts,
+                               const Arguments& arguments) {
+  Plan plan;
+
+  // Manifests.
+  std::vector<PackageManifest> manifests;
+  {
+    auto source = package_source_from(arguments.source);
+    for (const auto& ref : install_refs) {
+      auto manifest = source->fetch_manifest(path_from_utf8(ref.package_id), arguments.os, ref.version.value_or(""));
+      if (!manifest) return fail(manifest.error());
+      manifests.push_back(std::move(*manifest));
+    }
+  }
+  // Outside input: nothing is written for a manifest whose paths leave their folder.
+  for (const auto& manifest : manifests)
+    if (auto checked = check_manifest_paths(manifest); !checked) return fail(checked.error());
+
+  // Prerequisites.
+  for (const auto& prerequisite : known_prerequisites(prerequisite_ids, manifests))
+    add_prerequisite_steps(plan, prerequisite, ui_texts, arguments.silent);
+
+  // Extension choice: each chosen extension with the install ref of its package.
+  struct Chosen {
+    PackageExtensionManifest extension;
+    PackageRef ref;
+  };
+  std::vector<Chosen> chosen;
+  {
+    std::set<std::string> package_ids;
+    for (const auto& id : extension_ids) package_ids.insert(id.package_id);
+    auto source = package_source_from(arguments.source);
+    for (const auto& package_id : package_ids) {
+      auto listed = source->fetch_extensions(path_from_utf8(package_id), arguments.os, arguments.channel);
+      if (!listed) return fail(listed.error());
+      auto ref = std::find_if(install_refs.begin(), install_refs.end(),
+                              [&](const PackageRef& r) { return r.package_id == package_id; });
+      // Without an install reference there is no package to put it into.
+      if (ref == install_refs.end()) continue;
+      for (auto& extension : *listed) {
+        PackageExtensionId id{package_id, extension.id};
+        if (std::find(extension_ids.begin(), extension_ids.end(), id) != extension_ids.end())
+          chosen.push_back({std::move(extension), *ref});
+      }
+    }
+  }
+
+  // Packages.
+  for (const auto& manifest : manifests)
+    if (auto added = add_package_steps(plan, manifest, ui_texts, arguments); !added) return fail(added.error());
+
+  // Extensions.
+  for (const auto& c : chosen) {
+    auto source = package_source_from(arguments.source);
+    auto manifest = source->fetch_manifest(path_from_utf8(c.ref.package_id), arguments.os, c.ref.version.value_or(""));
+    if (!manifest) return fail(manifest.error());
+    if (auto checked = check_manifest_paths(*manifest); !checked) return fail(checked.error());
+    if (auto added = add_extension_step(plan, *manifest, c.extension, ui_texts, arguments); !added)
+      return fail(added.error());
+  }
+  return plan;
+}
+
+Result<Plan> plan_operations(const WorkerLists& lists, const Localization& ui_texts, const Arguments& arguments) {
+  Plan plan;
+  const bool all_users = !arguments.current_user;
+  for (const auto& ref : lists.uninstall_refs) {
+    std::optional<FoundPackage> found;
+    if (auto exe = current_exe()) found = find_installed_package(exe->parent_path(), ref.package_id);
+    if (!found) {
+      std::error_code ec;
+      auto here = std::filesystem::current_path(ec);
+      if (!ec) found = find_installed_package(here, ref.package_id);
+    }
+    // A package that no folder holds, or whose removal cannot be planned, is skipped.
+    if (!found) continue;
+    auto removal = plan_removal(found->manifest, found->install_folder, ui_texts, all_users, true);
+    if (!removal) continue;
+    for (auto& step : *removal) plan.push_back(std::move(step));
+  }
+  auto installation =
+      plan_installation(lists.prerequisite_ids, lists.install_refs, lists.extension_ids, ui_texts, arguments);
+  if (!installation) return fail(installation.error());
+  for (auto& step : *installation) plan.push_back(std::move(step));
+  return plan;
+}
+
+}  // namespace norvane

@@ -1,0 +1,30 @@
+// The plan of a worker: removals of --uninstall, then the prerequisites,
+// packages and extensions to install, built completely before anything runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "arguments.hpp"
+#include "error.hpp"
+#include "installer/install_step.hpp"
+#include "localization/localization.hpp"
+#include "package/manifest/package_extension_id.hpp"
+#include "package/source/package_ref.hpp"
+
+namespace norvane {
+
+struct WorkerLists {
+  std::vector<std::string> prerequisite_ids;
+  std::vector<PackageRef> install_refs;
+  std::vector<PackageExtensionId> extension_ids;
+  std::vector<PackageRef> uninstall_refs;
+};
+
+Result<Plan> plan_operations(const WorkerLists& lists, const Localization& ui_texts, const Arguments& arguments);
+Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
+                               const std::vector<PackageRef>& install_refs,
+                               const std::vector<PackageExtensionId>& extension_ids, const Localization& ui_texts,
+                               const Arguments& arguments);
+
+}  // namespace norvane

@@ -1,0 +1,25 @@
+#include "installer/legacy_steps.hpp"
+
+#include "io/path.hpp"
+#include "io/process.hpp"
+
+namespace norvane {
+
+VoidResult legacy_uninstall_step(const LegacyUninstall& legacy, bool silent, bool current_user) {
+  const LegacyCommand& command = silent ? legacy.quiet_uninstall : legacy.uninstall;
+  // The old product's uninstaller is its own business: its outcome does not
+  // stop the installation of its replacement.
+  (void)run_command_and_wait(path_from_utf8(command.program), command.arguments, !current_user, !silent);
+  (void)RegistryKey::delete_tree(legacy.root, legacy.key_path, RegistryView::Default);
+  return {};
+}
+
+VoidResult uninstall_legacy_by_component_step(const std::filesystem::path& program, const std::string& argument,
+                                              bool all_users, bool silent) {
+  auto command = dotnet_command(program, argument);
+  auto result = run_and_wait(command.program, command.arguments, all_users, !silent);
+  if (!result) return fail(result.error());
+  return {};
+}
+
+}  // namespace norvane

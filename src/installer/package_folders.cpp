@@ -1,0 +1,46 @@
+#include "installer/package_folders.hpp"
+
+#include "installer/safe_path.hpp"
+#include "io/platform.hpp"
+#include "util/strings.hpp"
+
+namespace norvane {
+
+std::filesystem::path install_root(bool all_users) {
+  return all_users ? program_files_dir() : special_folder_path(csidl_local_appdata);
+}
+
+Result<PackageFolders> package_folders(const PackageManifest& manifest, const std::filesystem::path& root) {
+  PackageFolders folders;
+  folders.publisher = root;
+  // An empty publisher puts the package straight below the root, as written.
+  if (!manifest.publisher.empty()) {
+    if (auto checked = check_plain_name("publisher", manifest.publisher); !checked) return fail(checked.error());
+    folders.publisher /= std::filesystem::path(to_utf16(manifest.publisher));
+  }
+  folders.install = folders.publisher;
+  if (!manifest.target.empty()) {
+    auto target = safe_relative_path("target", manifest.target);
+    if (!target) return fail(target.error());
+    folders.install /= *target;
+  }
+  return folders;
+}
+
+Result<PackageFolders> package_folders(const PackageManifest& manifest, bool all_users) {
+  return package_folders(manifest, install_root(all_users));
+}
+
+Result<std::filesystem::path> file_target(const std::filesystem::path& install_folder, std::string_view target_path) {
+  auto relative = safe_relative_path("targetPath", target_path);
+  if (!relative) return fail(relative.error());
+  return install_folder / *relative;
+}
+
+Error as_windows_error(const Error& error) {
+  if (error.kind() != Error::Kind::IO) return error;
+  const IoFailure* failure = error.io_failure();
+  return Error::windows(failure && failure->os_code ? *failure->os_code : 0, failure ? failure->message : "");
+}
+
+}  // namespace norvane

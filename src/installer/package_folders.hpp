@@ -1,0 +1,35 @@
+// Where a package lives for a scope: install root \ publisher \ target.
+#pragma once
+
+#include <filesystem>
+
+#include "error.hpp"
+#include "package/manifest/package_manifest.hpp"
+
+namespace norvane {
+
+// 64-bit Program Files for all users, the local application-data folder for
+// the current user.
+std::filesystem::path install_root(bool all_users);
+
+struct PackageFolders {
+  std::filesystem::path publisher;  // holds the shared "setup.exe"
+  std::filesystem::path install;    // the package's own folder
+};
+
+// Refuses a publisher or target that would leave the install root.
+Result<PackageFolders> package_folders(const PackageManifest& manifest, const std::filesystem::path& root);
+Result<PackageFolders> package_folders(const PackageManifest& manifest, bool all_users);
+
+// The file's path below the install folder, refused when its targetPath
+// would leave that folder.
+Result<std::filesystem::path> file_target(const std::filesystem::path& install_folder, std::string_view target_path);
+
+// Registry paths the steps write.
+inline constexpr std::string_view uninstall_key_path = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr std::string_view run_key_path = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// An IO error of the registry wrapper as the Windows error the steps report.
+Error as_windows_error(const Error& error);
+
+}  // namespace norvane

@@ -1,0 +1,118 @@
+#include "installer/package_install_steps.hpp"
+
+#include <windows.h>
+
+#include <fstream>
+#include <system_error>
+
+#include "arguments.hpp"
+#include "installer/package_folders.hpp"
+#include "io/console.hpp"
+#include "io/path.hpp"
+#include "io/platform.hpp"
+#include "io/process.hpp"
+#include "io/registry.hpp"
+
+namespace norvane {
+namespace {
+
+Error io_error(const std::error_code& ec, std::string_view what, const std::filesystem::path& path) {
+  return Error::io(IoKind::Other, std::string(what) + " " + path_to_utf8(path) + ": " + ec.message(),
+                   static_cast<std::uint32_t>(ec.value()));
+}
+
+VoidResult create_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail(io_error(ec, "cannot create the folder", folder));
+  return {};
+}
+
+}  // namespace
+
+VoidResult copy_installer_step(const std::filesystem::path& running_exe, const std::filesystem::path& target) {
+  trace("Copying file " + path_to_utf8(running_exe) + " --> " + path_to_utf8(target));
+  if (auto made = create_folders(target.parent_path()); !made) return made;
+  if (!CopyFileW(running_exe.c_str(), target.c_str(), FALSE))
+    return fail(Error::io_from_last_error("cannot copy " + path_to_utf8(running_exe) + " to " + path_to_utf8(target)));
+  return {};
+}
+
+VoidResult write_manifest_step(const std::filesystem::path& install_folder, const std::string& manifest_text) {
+  if (auto made = create_folders(install_folder); !made) return made;
+  auto path = install_folder / L"manifest.json";
+  trace("Writing " + path_to_utf8(path));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return fail(Error::io(IoKind::Other, "cannot create " + path_to_utf8(path)));
+  out.write(manifest_text.data(), static_cast<std::streamsize>(manifest_text.size()));
+  out.close();
+  if (!out) return fail(Error::io(IoKind::Other, "cannot write " + path_to_utf8(path)));
+  return {};
+}
+
+VoidResult unregister_old_component_step(const std::filesystem::path& program, bool all_users) {
+  std::error_code ec;
+  if (!std::filesystem::exists(program, ec)) return {};
+  // The old program's own uninstall run may fail: the upgrade goes on.
+  (void)run_dotnet_uninstall(program, all_users);
+  return {};
+}
+
+void kill_process(std::uint32_t process_id) {
+  OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id));
+  if (!process) return;
+  if (TerminateProcess(process.get(), 1)) WaitForSingleObject(process.get(), INFINITE);
+}
+
+VoidResult kill_component_processes_step(const std::filesystem::path& program) {
+  std::error_code ec;
+  if (!std::filesystem::exists(program, ec)) return {};
+  for (std::uint32_t id : processes_running_from(program)) kill_process(id);
+  return {};
+}
+
+std::string registration_arguments(bool register_account, const std::optional<std::string>& account,
+                                   const std::optional<std::string>& password,
+                                   const std::optional<std::string>& token, bool override_account) {
+  std::string line = new_argument_line();
+  line += " --install";
+  if (register_account) append_credential_args(line, account, password, token, override_account);
+  return line;
+}
+
+VoidResult register_component_step(const std::filesystem::path& program, const std::string& arguments,
+                                   bool all_users) {
+  auto command = dotnet_command(program, arguments);
+  auto result = run_and_wait(command.program, command.arguments, all_users, false);
+  if (!result) return fail(result.error());
+  if (result->exit_code != 0) return fail(Error::unknown());
+  return {};
+}
+
+std::string startup_value_data(const std::filesystem::path& program) {
+  std::string text = path_to_utf8(program);
+  if (text.find(' ') != std::string::npos) return "\"" + text + "\"";
+  return text;
+}
+
+VoidResult register_startup_step(const std::string& display_name, const std::filesystem::path& program,
+                                 bool all_users) {
+  trace("Registering startup application " + display_name + " --> " + path_to_utf8(program));
+  auto key = RegistryKey::create(all_users ? RegistryRoot::LocalMachine : RegistryRoot::CurrentUser, run_key_path,
+                                 RegistryView::View64);
+  if (!key) return fail(as_windows_error(key.error()));
+  if (auto set = key->set_string(display_name, startup_value_data(program)); !set)
+    return fail(as_windows_error(set.error()));
+  auto command = dotnet_command(program, "");
+  auto started = start_process(command.program, command.arguments, false, false);
+  if (!started) return fail(started.error());
+  return {};  // the handle closes with `started`
+}
+
+VoidResult launch_configuration_step(const std::filesystem::path& program, bool all_users) {
+  auto started = start_process(program, "", all_users, true);
+  if (!started) return fail(started.error());
+  return {};
+}
+
+}  // namespace norvane

@@ -1,0 +1,213 @@
+#include "installer/package_installer.hpp"
+
+#include <system_error>
+
+#include "installer/file_download.hpp"
+#include "installer/legacy_steps.hpp"
+#include "installer/installed_state_adapter.hpp"
+#include "installer/package_folders.hpp"
+#include "installer/package_install_steps.hpp"
+#include "installer/removal_steps.hpp"
+#include "installer/shortcut_step.hpp"
+#include "installer/step_status.hpp"
+#include "installer/uninstall_entry_step.hpp"
+#include "io/path.hpp"
+#include "io/process_result_pipe.hpp"
+#include "package/source/package_source.hpp"
+
+namespace norvane {
+namespace {
+
+struct ComponentProgram {
+  const PackageComponent* component;
+  const PackageFile* file;
+  std::filesystem::path path;
+  std::string display_name;
+};
+
+std::vector<ComponentProgram> programs_of(const PackageManifest& manifest, const std::filesystem::path& install) {
+  std::vector<ComponentProgram> programs;
+  for (const auto& component : manifest.components)
+    if (const PackageFile* exe = first_exe_file(component))
+      if (auto path = file_target(install, exe->target_path))
+        programs.push_back({&component, exe, *path, component_display_name(component, manifest)});
+  return programs;
+}
+
+SharedSource new_shared_source(const Arguments& arguments) {
+  auto shared = std::make_shared<SharedPackageSource>();
+  shared->source = package_source_from(arguments.source);
+  return shared;
+}
+
+void add_preparation(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
+                     const Arguments& arguments, const PackageFolders& folders, bool all_users,
+                     const PlanInstalledState& state) {
+  switch (state.kind) {
+    case PlanInstalledState::Kind::None: return;
+    case PlanInstalledState::Kind::Own: {
+      // The earlier installation goes first, from where its own scope put it.
+      auto old_folders = package_folders(manifest, state.all_users);
+      Result<Plan> removal = fail(Error::unknown());
+      if (old_folders) {
+        if (auto kept = read_installed_manifest(old_folders->install, manifest.id))
+          removal = plan_removal(*kept, old_folders->install, ui_texts, state.all_users, false);
+        else
+          removal = plan_removal(manifest, folders.install, ui_texts, all_users, false);
+      }
+      // A removal that cannot be planned leaves the preparation empty.
+      if (removal)
+        for (auto& step : *removal) plan.push_back(std::move(step));
+      return;
+    }
+    case PlanInstalledState::Kind::Legacy: {
+      if (state.auto_uninstall || !state.legacy) return;
+      auto status = std::make_shared<const StepStatus>(
+          StepStatus{std::string(localized_text(ui_texts, step_text::uninstalling_previous)), "", legacy_tint});
+      plan.push_back(InstallStep{step_description(ui_texts, step_text::uninstalling_previous), status,
+                                 [legacy = *state.legacy, silent = arguments.silent,
+                                  current_user = arguments.current_user]() {
+                                   return legacy_uninstall_step(legacy, silent, current_user);
+                                 },
+                                 1048576});
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+VoidResult check_manifest_paths(const PackageManifest& manifest) {
+  auto folders = package_folders(manifest, std::filesystem::path(L"C:\\root"));
+  if (!folders) return fail(folders.error());
+  for (const auto& component : manifest.components)
+    for (const auto& file : component.files)
+      if (auto target = file_target(folders->install, file.target_path); !target) return fail(target.error());
+  return {};
+}
+
+VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
+                             const Arguments& arguments) {
+  const bool all_users = !arguments.current_user;
+  auto status = step_status(manifest, tint_of(manifest.color));
+  auto folders_result = package_folders(manifest, all_users);
+  if (!folders_result) return fail(folders_result.error());
+  const PackageFolders folders = *folders_result;
+  auto source = new_shared_source(arguments);
+  auto add = [&](std::uint8_t text, std::string_view name, std::uint32_t weight, StepAction action) {
+    plan.push_back(InstallStep{step_description(ui_texts, text, name), status, std::move(action), weight});
+  };
+
+  // PRE
+  const PlanInstalledState state = plan_installed_state(manifest);
+  add_preparation(plan, manifest, ui_texts, arguments, folders, all_users, state);
+
+  // STOP: unregister steps, then stop steps, for programs already in place.
+  const auto programs = programs_of(manifest, folders.install);
+  std::vector<const ComponentProgram*> present;
+  for (const auto& p : programs) {
+    std::error_code ec;
+    if (std::filesystem::exists(p.path, ec)) present.push_back(&p);
+  }
+  for (const auto* p : present)
+    if (p->component->auto_register)
+      add(step_text::stopping_unregistering, p->display_name, 1024,
+          [program = p->path, all_users]() { return unregister_old_component_step(program, all_users); });
+  for (const auto* p : present)
+    add(step_text::stopping_unregistering, p->display_name, 1024,
+        [program = p->path]() { return kill_component_processes_step(program); });
+
+  // MAIN
+  auto exe = current_exe();
+  if (!exe) return fail(exe.error());
+  add(step_text::copying_installer, {}, 629145,
+      [from = *exe, to = folders.publisher / L"setup.exe"]() { return copy_installer_step(from, to); });
+  add(step_text::copying_installer, {}, 102,
+      [install = folders.install, text = manifest.literal]() { return write_manifest_step(install, text); });
+  for (const auto& component : manifest.components)
+    for (const auto& file : component.files)
+      add(step_text::copying_file, file.target_path, file.size,
+          [download = ComponentDownload{source, manifest.id, arguments.os, manifest.version, file.target_path,
+                                        ExpectedContent{file.size, file.sha1}, folders.install}]() {
+            return download_component_file_step(download);
+          });
+  for (const auto& component : manifest.components)
+    for (const auto& file : component.files)
+      add(step_text::checking_file, file.target_path, file.size / 10,
+          [install = folders.install, target = file.target_path, expected = ExpectedContent{file.size, file.sha1}]() {
+            return verify_component_file_step(install, target, expected);
+          });
+  for (const auto& p : programs) {
+    if (!p.component->auto_register) continue;
+    std::string line = registration_arguments(p.component->register_account, arguments.account, arguments.password,
+                                              arguments.create_with_token,
+                                              p.component->register_account_override && arguments.override_account);
+    add(p.component->is_service ? step_text::registering_service : step_text::registering, p.display_name, 10485760,
+        [program = p.path, line, all_users]() { return register_component_step(program, line, all_users); });
+  }
+  for (const auto& p : programs)
+    if (p.component->is_startup)
+      add(step_text::registering_startup, p.display_name, 10240, [name = p.display_name, program = p.path, all_users]() {
+        return register_startup_step(name, program, all_users);
+      });
+  for (const auto& p : programs) {
+    if (!p.component->start_menu_shortcut) continue;
+    std::string name = shortcut_name(*p.component, *p.file);
+    add(step_text::registering_start_menu, name, 10240,
+        [name, publisher = manifest.publisher, program = p.path, all_users]() {
+          return create_shortcut_step(name, publisher, program, all_users);
+        });
+  }
+  add(step_text::registering_uninstall, {}, 1048576, [manifest, folders, all_users]() {
+    auto values = uninstall_entry_values(manifest, folders.publisher, folders.install, all_users, utc_install_date());
+    return write_uninstall_entry_step(compact_name(manifest), values, all_users);
+  });
+  for (const auto& p : programs) {
+    if (!p.component->configuration_application) continue;
+    // The parent learns the configuration program as soon as the plan stands.
+    write_process_result("configuration", path_to_utf8(p.path));
+    if (arguments.launch)
+      add(step_text::registering_uninstall, {}, 1048576,
+          [program = p.path, all_users]() { return launch_configuration_step(program, all_users); });
+  }
+
+  // POST
+  if (state.kind == PlanInstalledState::Kind::Legacy) {
+    const ComponentProgram* last = nullptr;
+    for (const auto& p : programs)
+      if (p.component->uninstall_legacy_argument) last = &p;
+    if (last) {
+      auto legacy_status = std::make_shared<const StepStatus>(
+          StepStatus{std::string(localized_text(ui_texts, step_text::uninstalling_previous)), "", legacy_tint});
+      plan.push_back(InstallStep{step_description(ui_texts, step_text::uninstalling_previous), legacy_status,
+                                 [program = last->path, argument = *last->component->uninstall_legacy_argument,
+                                  all_users, silent = arguments.silent]() {
+                                   return uninstall_legacy_by_component_step(program, argument, all_users, silent);
+                                 },
+                                 1048576});
+    }
+  }
+  return {};
+}
+
+VoidResult add_extension_step(Plan& plan, const PackageManifest& package, const PackageExtensionManifest& extension,
+                              const Localization& ui_texts, const Arguments& arguments) {
+  const bool all_users = !arguments.current_user;
+  auto folders = package_folders(package, all_users);
+  if (!folders) return fail(folders.error());
+  std::string title = localized_or_empty(extension.title);
+  auto status = std::make_shared<const StepStatus>(StepStatus{title, title, tint_of(extension.color)});
+  std::uint32_t weight = 1;
+  if (extension.size) weight = static_cast<std::uint32_t>(std::min<std::uint64_t>(*extension.size, UINT32_MAX));
+  // The package name is the first part of the extension's path.
+  std::string package_name = extension.path.empty() ? package.id : path_to_utf8(*extension.path.begin());
+  plan.push_back(InstallStep{
+      step_description(ui_texts, step_text::copying_file, title), status,
+      [download = ExtensionDownload{new_shared_source(arguments), package_name, extension.id, arguments.os,
+                                    extension.version, ExpectedContent{extension.size, extension.sha1},
+                                    folders->install}]() { return copy_extension_file_step(download); },
+      weight});
+  return {};
+}
+
+}  // namespace norvane

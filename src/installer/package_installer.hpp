@@ -1,0 +1,23 @@
+// The steps of one package (PRE, STOP, MAIN, POST) and of one extension.
+#pragma once
+
+#include "arguments.hpp"
+#include "error.hpp"
+#include "installer/install_step.hpp"
+#include "localization/localization.hpp"
+#include "package/manifest/package_manifest.hpp"
+
+namespace norvane {
+
+// Refuses a manifest whose publisher, target or any targetPath would leave
+// its folder, before anything is written.
+VoidResult check_manifest_paths(const PackageManifest& manifest);
+
+// Writes the "configuration" result values while planning.
+VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
+                             const Arguments& arguments);
+
+VoidResult add_extension_step(Plan& plan, const PackageManifest& package, const PackageExtensionManifest& extension,
+                              const Localization& ui_texts, const Arguments& arguments);
+
+}  // namespace norvane

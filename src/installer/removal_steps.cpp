@@ -1,0 +1,221 @@
+#include "installer/removal_steps.hpp"
+
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "installer/package_folders.hpp"
+#include "installer/package_install_steps.hpp"
+#include "installer/safe_path.hpp"
+#include "installer/shortcut_step.hpp"
+#include "installer/step_status.hpp"
+#include "installer/uninstall_entry_step.hpp"
+#include "io/console.hpp"
+#include "io/path.hpp"
+#include "io/platform.hpp"
+#include "io/process.hpp"
+#include "io/registry.hpp"
+
+namespace norvane {
+namespace {
+
+bool path_exists(const std::filesystem::path& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// One removal attempt. A folder left behind (empty when planned, so no entry
+// took it away) goes only when it is empty: its contents are never lost.
+VoidResult remove_once(const std::filesystem::path& path) {
+  if (is_folder(path)) {
+    if (!RemoveDirectoryW(path.c_str())) return fail(Error::io_from_last_error("cannot remove " + path_to_utf8(path)));
+    return {};
+  }
+  if (!DeleteFileW(path.c_str())) return fail(Error::io_from_last_error("cannot remove " + path_to_utf8(path)));
+  return {};
+}
+
+}  // namespace
+
+std::optional<PackageManifest> read_installed_manifest(const std::filesystem::path& folder,
+                                                       std::string_view package_id) {
+  std::ifstream in(folder / L"manifest.json", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  auto manifest = read_package_manifest(text);
+  if (!manifest || manifest->id != package_id) return std::nullopt;
+  return std::move(*manifest);
+}
+
+std::optional<FoundPackage> find_installed_package(const std::filesystem::path& folder, std::string_view package_id) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  for (const auto& entry : it) {
+    std::error_code type_ec;
+    if (!entry.is_directory(type_ec)) continue;
+    if (auto manifest = read_installed_manifest(entry.path(), package_id))
+      return FoundPackage{std::move(*manifest), entry.path()};
+  }
+  return std::nullopt;
+}
+
+std::optional<Error> exit_code_error(std::uint32_t exit_code) {
+  switch (exit_code) {
+    case 0: return std::nullopt;
+    case 100: return Error::invalid_hash();
+    case 101: return Error::invalid_size();
+    case 102: return Error::unauthorized();
+    default: return Error::unknown();
+  }
+}
+
+VoidResult unregister_component_step(const std::filesystem::path& program, bool all_users) {
+  auto result = run_dotnet_uninstall(program, all_users);
+  if (!result) return fail(result.error());
+  if (auto error = exit_code_error(result->exit_code)) return fail(*error);
+  return {};
+}
+
+VoidResult kill_processes_step(const std::filesystem::path& program) {
+  auto ids = processes_running_from(program);
+  trace("Killing " + std::to_string(ids.size()) + " process(es) running from " + path_to_utf8(program));
+  for (std::uint32_t id : ids) kill_process(id);
+  return {};
+}
+
+VoidResult delete_startup_step(const std::string& display_name, bool all_users) {
+  auto key = RegistryKey::create(all_users ? RegistryRoot::LocalMachine : RegistryRoot::CurrentUser, run_key_path,
+                                 RegistryView::View64);
+  if (!key) return fail(as_windows_error(key.error()));
+  (void)key->delete_value(display_name);  // a value already gone is fine
+  return {};
+}
+
+VoidResult remove_with_retry(const std::filesystem::path& base, const std::filesystem::path& relative,
+                             const RetryPolicy& retry) {
+  auto full = base / relative;
+  if (path_exists(full)) {
+    unsigned attempts = std::max(1u, retry.attempts);
+    for (unsigned n = 1;; ++n) {
+      auto removed = remove_once(full);
+      if (removed) break;
+      if (n >= attempts) return removed;
+      std::this_thread::sleep_for(retry.pause);
+    }
+  }
+  // Emptied parents, innermost first, up to the base folder itself; the first
+  // folder that stays (not empty) ends the walk.
+  for (auto parent = relative.parent_path();; parent = parent.parent_path()) {
+    auto folder = parent.empty() ? base : base / parent;
+    if (!RemoveDirectoryW(folder.c_str())) break;
+    if (parent.empty()) break;
+  }
+  return {};
+}
+
+VoidResult remove_file_step(const std::filesystem::path& base, const std::string& target_path) {
+  auto relative = safe_relative_path("targetPath", target_path);
+  if (!relative) return fail(relative.error());
+  return remove_with_retry(base, *relative);
+}
+
+VoidResult remove_manifest_step(const std::filesystem::path& install_folder) {
+  return remove_with_retry(install_folder, L"manifest.json");
+}
+
+void add_path_removal_steps(Plan& plan, const SharedStepStatus& status, const std::string& text,
+                            const std::filesystem::path& base, const std::filesystem::path& relative) {
+  auto full = base / relative;
+  if (!path_exists(full)) return;
+  if (is_folder(full)) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(full, ec);
+    if (!ec) {
+      for (const auto& entry : it) {
+        // A name that is not valid Unicode cannot be shown or planned.
+        auto name = entry.path().filename();
+        if (!path_to_utf8_strict(name)) continue;
+        add_path_removal_steps(plan, status, text, base, relative / name);
+      }
+    }
+  }
+  // Listed entries are our own, so the relative path stays inside the base.
+  std::string shown = path_to_utf8(relative);
+  plan.push_back(InstallStep{fill_step_text(text, shown), status,
+                             [base, relative]() { return remove_with_retry(base, relative); }, 1024});
+}
+
+Result<Plan> plan_removal(const PackageManifest& manifest, const std::filesystem::path& install_folder,
+                          const Localization& ui_texts, bool all_users, bool include_extension_folder) {
+  // A kept manifest can be edited: every path in it must stay in its folder.
+  for (const auto& component : manifest.components)
+    for (const auto& file : component.files)
+      if (auto checked = file_target(install_folder, file.target_path); !checked) return fail(checked.error());
+
+  auto status = step_status(manifest, tint_of(manifest.color));
+  Plan plan;
+  auto add = [&](std::string description, std::uint32_t weight, StepAction action) {
+    plan.push_back(InstallStep{std::move(description), status, std::move(action), weight});
+  };
+  struct Program {
+    const PackageComponent* component;
+    const PackageFile* file;
+    std::filesystem::path path;
+    std::string display_name;
+  };
+  std::vector<Program> programs;
+  for (const auto& component : manifest.components) {
+    if (const PackageFile* exe = first_exe_file(component))
+      programs.push_back({&component, exe, *file_target(install_folder, exe->target_path),
+                          component_display_name(component, manifest)});
+  }
+
+  for (const auto& p : programs) {
+    std::error_code ec;
+    if (p.component->auto_register && std::filesystem::exists(p.path, ec))
+      add(step_description(ui_texts, step_text::stopping_unregistering, p.display_name), 1048576,
+          [program = p.path, all_users]() { return unregister_component_step(program, all_users); });
+  }
+  for (const auto& p : programs)
+    add(step_description(ui_texts, step_text::stopping, p.display_name), 1048576,
+        [program = p.path]() { return kill_processes_step(program); });
+  for (const auto& p : programs) {
+    if (p.component->is_startup)
+      add(step_description(ui_texts, step_text::unregistering_startup, p.display_name), 2048,
+          [name = p.display_name, all_users]() { return delete_startup_step(name, all_users); });
+  }
+  for (const auto& p : programs) {
+    if (p.component->start_menu_shortcut) {
+      std::string name = shortcut_name(*p.component, *p.file);
+      add(step_description(ui_texts, step_text::unregistering_start_menu, name), 10240,
+          [name, publisher = manifest.publisher, all_users]() {
+            return remove_shortcut_step(name, publisher, all_users);
+          });
+    }
+  }
+  for (const auto& component : manifest.components)
+    for (const auto& file : component.files)
+      add(step_description(ui_texts, step_text::removing_file, file.target_path), 1024,
+          [install_folder, target = file.target_path]() { return remove_file_step(install_folder, target); });
+  if (include_extension_folder)
+    add_path_removal_steps(plan, status, std::string(localized_text(ui_texts, step_text::removing_file)),
+                           install_folder, L"Extension");
+  add(step_description(ui_texts, step_text::removing_file, "manifest.json"), 102,
+      [install_folder]() { return remove_manifest_step(install_folder); });
+  add(step_description(ui_texts, step_text::removing_uninstall), 102,
+      [name = compact_name(manifest), all_users]() { return delete_uninstall_entry_step(name, all_users); });
+  return plan;
+}
+
+}  // namespace norvane

@@ -1,0 +1,13 @@
+// The four lists a worker is given on its command line.
+#pragma once
+
+#include "arguments.hpp"
+#include "installer/installer_core.hpp"
+
+namespace norvane {
+
+// Refs without version get the source's latest version for --os and the
+// channel; a ref whose lookup fails is left out.
+WorkerLists build_worker_lists(const Arguments& arguments);
+
+}  // namespace norvane

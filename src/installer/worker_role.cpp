@@ -1,0 +1,16 @@
+#include "installer/installer_core.hpp"
+#include "installer/worker_lists.hpp"
+#include "roles.hpp"
+
+namespace norvane {
+
+VoidResult run_worker(const Arguments& arguments, const Localization& ui_texts) {
+  WorkerLists lists = build_worker_lists(arguments);
+  auto plan = plan_operations(lists, ui_texts, arguments);
+  if (!plan) return fail(plan.error());
+  // Without --silent the progress window shows this run; until it takes this
+  // branch over, the plan runs here as well (nothing reports progress).
+  return run_plan(std::move(*plan));
+}
+
+}  // namespace norvane

@@ -1,0 +1,27 @@
+// Path helpers: UTF-8 texts of paths, this executable, the temporary folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+
+namespace norvane {
+
+// The path as UTF-8 (invalid parts become U+FFFD).
+std::string path_to_utf8(const std::filesystem::path& path);
+// Nothing when the path is not valid Unicode.
+std::optional<std::string> path_to_utf8_strict(const std::filesystem::path& path);
+std::filesystem::path path_from_utf8(std::string_view text);
+
+// This executable's own path.
+Result<std::filesystem::path> current_exe();
+// The user's temporary folder.
+std::filesystem::path temp_dir();
+
+// Reads an environment variable; nothing when absent.
+std::optional<std::wstring> get_environment_variable(const wchar_t* name);
+
+}  // namespace norvane

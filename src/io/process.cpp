@@ -1,0 +1,215 @@
+#include "io/process.hpp"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "io/console.hpp"
+#include "io/path.hpp"
+#include "io/platform.hpp"
+#include "util/strings.hpp"
+
+namespace norvane {
+
+namespace {
+
+// The options whose value is a secret in a traced command line.
+constexpr std::string_view secret_options[] = {"--password", "--create-with-token"};
+constexpr std::string_view secret_mask = "********";
+
+struct Token {
+  std::size_t begin;
+  std::size_t end;
+  std::string value;  // as the child reads it
+};
+
+// Splits as Windows does: blanks and tabs outside quotes end an argument; a
+// backslash run before a quote escapes it when odd.
+std::vector<Token> tokenize(std::string_view text) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size()) break;
+    Token token{i, i, {}};
+    bool quoted = false;
+    while (i < text.size()) {
+      char c = text[i];
+      if (c == '\\') {
+        std::size_t run = 0;
+        while (i < text.size() && text[i] == '\\') ++run, ++i;
+        if (i < text.size() && text[i] == '"') {
+          token.value.append(run / 2, '\\');
+          if (run % 2) {
+            token.value += '"';
+            ++i;
+          }
+        } else {
+          token.value.append(run, '\\');
+        }
+        continue;
+      }
+      if (c == '"') {
+        quoted = !quoted;
+        ++i;
+        continue;
+      }
+      if (!quoted && (c == ' ' || c == '\t')) break;
+      token.value += c;
+      ++i;
+    }
+    token.end = i;
+    tokens.push_back(std::move(token));
+  }
+  return tokens;
+}
+
+}  // namespace
+
+std::string masked_arguments(std::string_view arguments) {
+  if (!is_valid_utf8(arguments)) return "¿¿¿";
+  std::vector<Token> tokens = tokenize(arguments);
+  std::string out;
+  std::size_t copied = 0;
+  bool mask_next = false;
+  for (const Token& token : tokens) {
+    std::optional<std::string> replacement;
+    if (mask_next) {
+      replacement = std::string(secret_mask);
+      mask_next = false;
+    } else {
+      for (std::string_view option : secret_options) {
+        if (token.value == option) {
+          mask_next = true;  // "--password secret"
+        } else if (token.value.size() > option.size() + 1 && token.value.starts_with(option) &&
+                   token.value[option.size()] == '=') {
+          replacement = std::string(option) + "=" + std::string(secret_mask);
+        }
+      }
+    }
+    if (replacement) {
+      out.append(arguments.substr(copied, token.begin - copied));
+      out += *replacement;
+      copied = token.end;
+    }
+  }
+  out.append(arguments.substr(copied));
+  return out;
+}
+
+std::string start_trace_line(std::string_view note, const std::filesystem::path& program, std::string_view arguments) {
+  std::string line = "Starting ";
+  line += note;
+  line += ' ';
+  line += path_to_utf8(program);
+  line += ' ';
+  line += masked_arguments(arguments);
+  return line;
+}
+
+Result<RunningProcess> start_process(const std::filesystem::path& program, std::string_view arguments, bool elevate,
+                                     bool show) {
+  std::string_view note;
+  bool runas = false;
+  if (elevate) {
+    if (is_elevated()) {
+      note = "(already elevated)";
+    } else {
+      note = "(and elevating)";
+      runas = true;
+    }
+  }
+  trace(start_trace_line(note, program, arguments));
+
+  OwnedHandle guard;
+  if (runas) {
+    // Asking twice would prompt the user again for an elevation that failed.
+    if (elevation_semaphore_present()) return fail(insufficient_privileges_error());
+    guard = create_elevation_semaphore();
+  }
+
+  const std::wstring& file = program.native();
+  if (file.find(L'\0') != std::wstring::npos) fatal("NUL inside a program path");
+  auto parameters = to_wide_string(arguments);
+  if (!parameters) fatal("NUL inside an argument text");
+
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  // No error box of the shell's own: the failure is returned and reported.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  info.hwnd = nullptr;
+  info.lpVerb = runas ? L"runas" : nullptr;
+  info.lpFile = file.c_str();
+  info.lpParameters = parameters->c_str();
+  info.lpDirectory = nullptr;
+  info.nShow = show ? SW_SHOW : SW_HIDE;
+  if (!ShellExecuteExW(&info)) return fail(Error::io_from_last_error("ShellExecuteExW " + path_to_utf8(program)));
+  if (!info.hProcess) return fail(Error::io(IoKind::Other, "ShellExecuteExW gave no process: " + path_to_utf8(program)));
+
+  RunningProcess running;
+  running.process_id = GetProcessId(info.hProcess);
+  running.process.reset(info.hProcess);
+  running.elevated = runas;
+  running.elevation_guard = std::move(guard);
+  return running;
+}
+
+namespace {
+
+Result<ProcessResult> run_waiting(const std::filesystem::path& program, std::string_view arguments, bool elevate,
+                                  bool show) {
+  ProcessResultPipe pipe = create_process_result_pipe();
+  auto running = start_process(program, arguments, elevate, show);
+  if (!running) return fail(running.error());
+  WaitForSingleObject(running->process.get(), INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(running->process.get(), &code)) code = 0;
+  running->process.reset();
+  ProcessResult result{code, read_process_result(pipe.path())};
+  // The elevation counts as in progress until the child's result is read.
+  running->elevation_guard.reset();
+  return result;
+}
+
+}  // namespace
+
+Result<ProcessResult> run_and_wait(const std::filesystem::path& program, std::string_view arguments, bool elevate,
+                                   bool show) {
+  return run_waiting(program, arguments, elevate, show);
+}
+
+Result<ProcessResult> run_command_and_wait(const std::filesystem::path& program, std::string_view arguments,
+                                           bool elevate, bool show) {
+  return run_waiting(program, arguments, elevate, show);
+}
+
+Result<ProcessResult> run_self(std::string_view arguments, bool elevate) {
+  auto self = current_exe();
+  if (!self) return fail(self.error());
+  return run_and_wait(*self, arguments, elevate, true);
+}
+
+DotnetCommand dotnet_command_for(const std::filesystem::path& component, std::string_view arguments, bool amd64,
+                                 const std::filesystem::path& dotnet_host) {
+  if (amd64) return {component, std::string(arguments)};
+  std::filesystem::path dll = component;
+  dll.replace_extension(L"dll");
+  std::string text = path_to_utf8(dll);
+  if (text.find(' ') != std::string::npos) text = "\"" + text + "\"";
+  if (!arguments.empty()) {
+    text += ' ';
+    text += arguments;
+  }
+  return {dotnet_host, std::move(text)};
+}
+
+DotnetCommand dotnet_command(const std::filesystem::path& component, std::string_view arguments) {
+  bool amd64 = native_machine() == Architecture::Amd64;
+  return dotnet_command_for(component, arguments, amd64, amd64 ? std::filesystem::path() : dotnet_exe_path());
+}
+
+Result<ProcessResult> run_dotnet_uninstall(const std::filesystem::path& component, bool elevate) {
+  DotnetCommand command = dotnet_command(component, "--uninstall");
+  return run_and_wait(command.program, command.arguments, elevate, false);
+}
+
+}  // namespace norvane

@@ -1,0 +1,57 @@
+// Starting programs through the Windows shell, elevated or not, and waiting
+// for them with their result file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+#include "io/handle.hpp"
+#include "io/process_result_pipe.hpp"
+
+namespace norvane {
+
+struct RunningProcess {
+  std::uint32_t process_id = 0;
+  OwnedHandle process;
+  bool elevated = false;  // started with the verb "runas"
+  OwnedHandle elevation_guard;  // held while that elevation is in progress
+};
+
+struct ProcessResult {
+  std::uint32_t exit_code = 0;
+  ResultMap results;
+};
+
+// Writes the trace line "Starting <note> <program> <arguments>" (secrets
+// masked) and starts the program with ShellExecuteExW.
+Result<RunningProcess> start_process(const std::filesystem::path& program, std::string_view arguments, bool elevate,
+                                     bool show);
+// Starts, waits without time-out, reads the exit code and the result file.
+Result<ProcessResult> run_and_wait(const std::filesystem::path& program, std::string_view arguments, bool elevate,
+                                   bool show);
+Result<ProcessResult> run_command_and_wait(const std::filesystem::path& program, std::string_view arguments,
+                                           bool elevate, bool show);
+// This executable, shown.
+Result<ProcessResult> run_self(std::string_view arguments, bool elevate);
+
+struct DotnetCommand {
+  std::filesystem::path program;
+  std::string arguments;
+};
+// How a .NET component starts: its own executable on AMD64, else the .NET
+// host with the component's dll.
+DotnetCommand dotnet_command(const std::filesystem::path& component, std::string_view arguments);
+DotnetCommand dotnet_command_for(const std::filesystem::path& component, std::string_view arguments,
+                                 bool amd64, const std::filesystem::path& dotnet_host);
+Result<ProcessResult> run_dotnet_uninstall(const std::filesystem::path& component, bool elevate);
+
+// The argument text as a trace line may show it: the values of --password and
+// --create-with-token replaced by asterisks; "¿¿¿" when it is not UTF-8.
+std::string masked_arguments(std::string_view arguments);
+// The trace line of a start, without its line feed.
+std::string start_trace_line(std::string_view note, const std::filesystem::path& program, std::string_view arguments);
+
+}  // namespace norvane

@@ -1,0 +1,122 @@
+#include "package/source/file_package_source.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "io/handle.hpp"
+#include "io/path.hpp"
+#include "package/source/source_paths.hpp"
+#include "util/version.hpp"
+
+namespace norvane {
+
+namespace {
+
+constexpr std::size_t chunk_size = 1 << 20;
+
+Result<OwnedHandle> open_for_reading(const std::filesystem::path& path) {
+  OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return fail(Error::io_from_last_error(path_to_utf8(path)));
+  return file;
+}
+
+VoidResult stream_file(const OwnedHandle& file, const std::filesystem::path& path, const ChunkSink& sink) {
+  std::optional<std::uint64_t> total;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.get(), &size)) total = static_cast<std::uint64_t>(size.QuadPart);
+  const std::optional<std::string> no_name;
+  std::vector<std::uint8_t> buffer(chunk_size);
+  std::uint64_t received = 0;
+  while (true) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      return fail(Error::io_from_last_error(path_to_utf8(path)));
+    }
+    if (got == 0) return {};
+    received += got;
+    if (auto r = sink(FileChunk{{buffer.data(), got}, no_name, received, total}); !r) return r;
+  }
+}
+
+}  // namespace
+
+std::filesystem::path FilePackageSource::channel_file_path(const std::filesystem::path& package, std::string_view os,
+                                                           Channel channel, std::string_view version,
+                                                           const std::filesystem::path& file) const {
+  std::filesystem::path path = folder_ / package / path_from_utf8(os) / path_from_utf8(channel_name(channel));
+  path /= path_from_utf8(version);
+  if (!file.empty()) path /= file;
+  return path;
+}
+
+Result<std::vector<std::filesystem::path>> FilePackageSource::list_packages(std::string_view) {
+  auto entries = list_folder_entries(folder_, {});
+  if (!entries) return entries;
+  std::vector<std::filesystem::path> names;
+  names.reserve(entries->size());
+  // A name that is not valid text is listed as "".
+  for (const auto& entry : *entries) names.push_back(path_from_utf8(path_file_name(entry)));
+  return names;
+}
+
+Result<std::vector<PackageExtensionManifest>> FilePackageSource::fetch_extensions(const std::filesystem::path&,
+                                                                                  std::string_view, Channel) {
+  return std::vector<PackageExtensionManifest>();
+}
+
+Result<std::string> FilePackageSource::fetch_latest_version(const std::filesystem::path& package, std::string_view os,
+                                                            Channel channel) {
+  auto entries = list_folder_entries(folder_, package / path_from_utf8(os) / path_from_utf8(channel_name(channel)));
+  if (!entries) return fail(entries.error());
+  if (entries->empty()) return fail(Error::io(IoKind::NotFound, "no version of " + path_to_utf8(package)));
+  std::stable_sort(entries->begin(), entries->end(), [](const auto& a, const auto& b) { return version_lt(a, b); });
+  return path_file_name(entries->back());
+}
+
+Result<FetchedFile> FilePackageSource::fetch_channel_file(const std::filesystem::path& package, std::string_view os,
+                                                          Channel channel, std::string_view version,
+                                                          const std::filesystem::path& file) {
+  std::filesystem::path path = channel_file_path(package, os, channel, version, file);
+  auto handle = open_for_reading(path);
+  if (!handle) return fail(handle.error());
+  FetchedFile fetched;
+  auto streamed = stream_file(*handle, path, [&](const FileChunk& chunk) -> VoidResult {
+    if (fetched.bytes.empty() && chunk.total) fetched.bytes.reserve(static_cast<std::size_t>(*chunk.total));
+    fetched.bytes.insert(fetched.bytes.end(), chunk.data.begin(), chunk.data.end());
+    return {};
+  });
+  if (!streamed) return fail(streamed.error());
+  return fetched;
+}
+
+Result<FetchedFile> FilePackageSource::fetch_file(const std::filesystem::path& package, std::string_view os,
+                                                  std::string_view version, const std::filesystem::path& file) {
+  Result<FetchedFile> result = fail(Error::unknown());
+  for (Channel channel : {Channel::Stable, Channel::Testing, Channel::Unstable}) {
+    result = fetch_channel_file(package, os, channel, version, file);
+    if (result) break;
+  }
+  return result;
+}
+
+Result<std::optional<std::string>> FilePackageSource::fetch_file_chunked(const std::filesystem::path& package,
+                                                                         std::string_view os, std::string_view version,
+                                                                         const std::filesystem::path& file,
+                                                                         const ChunkSink& sink) {
+  // The first channel folder that holds the file serves it; once it is open,
+  // a read failure is the result.
+  Result<OwnedHandle> handle = fail(Error::unknown());
+  std::filesystem::path path;
+  for (Channel channel : {Channel::Stable, Channel::Testing, Channel::Unstable}) {
+    path = channel_file_path(package, os, channel, version, file);
+    handle = open_for_reading(path);
+    if (handle) break;
+  }
+  if (!handle) return fail(handle.error());
+  if (auto streamed = stream_file(*handle, path, sink); !streamed) return fail(streamed.error());
+  return std::optional<std::string>();
+}
+
+}  // namespace norvane

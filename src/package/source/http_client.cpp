@@ -1,0 +1,199 @@
+#include "package/source/http_client.hpp"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <vector>
+
+#include "util/strings.hpp"
+
+namespace norvane {
+
+namespace {
+
+struct InternetDeleter {
+  void operator()(void* handle) const { WinHttpCloseHandle(handle); }
+};
+using Internet = std::unique_ptr<void, InternetDeleter>;
+
+std::string winhttp_message(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                    FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+                                nullptr);
+  std::string message;
+  if (length && buffer) {
+    message = to_utf8(std::wstring_view(buffer, length));
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+      message.pop_back();
+    }
+  }
+  if (buffer) LocalFree(buffer);
+  return message;
+}
+
+Error http_error(std::string_view what) {
+  DWORD code = GetLastError();
+  std::string message(what);
+  std::string text = winhttp_message(code);
+  message += text.empty() ? " failed" : ": " + text;
+  return Error::http(code, message);
+}
+
+bool visible_ascii_or_tab(std::wstring_view text) {
+  for (wchar_t c : text) {
+    if (c != L'\t' && (c < 0x20 || c > 0x7E)) return false;
+  }
+  return true;
+}
+
+std::optional<std::wstring> query_header(HINTERNET request, DWORD info, const wchar_t* name) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, info, name, WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  DWORD index = 0;  // the first header of that name
+  if (!WinHttpQueryHeaders(request, info, name, value.data(), &size, &index)) return std::nullopt;
+  value.resize(size / sizeof(wchar_t));
+  return value;
+}
+
+// The request's address after redirections.
+std::optional<std::string> query_header_url(HINTERNET request) {
+  DWORD size = 0;
+  WinHttpQueryOption(request, WINHTTP_OPTION_URL, nullptr, &size);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
+  std::wstring url(size / sizeof(wchar_t) + 1, L'\0');
+  if (!WinHttpQueryOption(request, WINHTTP_OPTION_URL, url.data(), &size)) return std::nullopt;
+  url.resize(size / sizeof(wchar_t));
+  while (!url.empty() && url.back() == L'\0') url.pop_back();
+  return to_utf8(url);
+}
+
+}  // namespace
+
+struct HttpClient::Session {
+  Internet handle;
+  Timeouts timeouts;
+};
+
+HttpClient::HttpClient(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+Result<HttpClient> HttpClient::create(Timeouts timeouts) {
+  Internet handle(WinHttpOpen(L"norvane-setup", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!handle) return fail(http_error("WinHttpOpen"));
+  int connect = static_cast<int>(timeouts.connect.count());
+  int request = static_cast<int>(timeouts.request.count());
+  if (!WinHttpSetTimeouts(handle.get(), connect, connect, request, request)) {
+    return fail(http_error("WinHttpSetTimeouts"));
+  }
+  // TLS 1.2 and 1.3 where the system has it; older systems refuse the 1.3 bit.
+  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+  if (!WinHttpSetOption(handle.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+    protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+    WinHttpSetOption(handle.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols);
+  }
+  auto session = std::make_unique<Session>();
+  session->handle = std::move(handle);
+  session->timeouts = timeouts;
+  return HttpClient(std::move(session));
+}
+
+Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on_headers, const BodySink& on_body) {
+  std::wstring wide_url = to_utf16(url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwSchemeLength = static_cast<DWORD>(-1);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(wide_url.c_str(), static_cast<DWORD>(wide_url.size()), 0, &parts)) {
+    return fail(http_error("WinHttpCrackUrl"));
+  }
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
+    return fail(Error::http(ERROR_WINHTTP_UNRECOGNIZED_SCHEME, "unsupported scheme in " + std::string(url)));
+  }
+  std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
+  object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (object.empty()) object = L"/";
+
+  Internet connection(WinHttpConnect(session_->handle.get(), host.c_str(), parts.nPort, 0));
+  if (!connection) return fail(http_error("WinHttpConnect"));
+  DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
+  Internet request(WinHttpOpenRequest(connection.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                      WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+  if (!request) return fail(http_error("WinHttpOpenRequest"));
+  // The receive time-out of WinHttpSetTimeouts does not cover the wait for
+  // the answer's headers everywhere; this option does.
+  DWORD wait = static_cast<DWORD>(session_->timeouts.request.count());
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
+
+  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+    return fail(http_error("WinHttpSendRequest"));
+  }
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) return fail(http_error("WinHttpReceiveResponse"));
+
+  HttpResponse response;
+  DWORD status = 0, size = sizeof status;
+  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return fail(http_error("WinHttpQueryHeaders"));
+  }
+  response.status = status;
+  if (auto length = query_header(request.get(), WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX)) {
+    try {
+      response.content_length = std::stoull(to_utf8(*length));
+    } catch (...) {
+      // An unreadable length is no length.
+    }
+  }
+  if (auto disposition = query_header(request.get(), WINHTTP_QUERY_CUSTOM, L"Content-Disposition")) {
+    if (visible_ascii_or_tab(*disposition)) response.content_disposition = to_utf8(*disposition);
+  }
+  if (auto final_url = query_header_url(request.get())) response.final_url = std::move(*final_url);
+
+  if (on_headers) {
+    if (auto r = on_headers(response); !r) return fail(r.error());
+  }
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  while (true) {
+    DWORD got = 0;
+    if (!WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got)) {
+      return fail(http_error("WinHttpReadData"));
+    }
+    if (got == 0) break;
+    if (on_body) {
+      if (auto r = on_body({buffer.data(), got}); !r) return fail(r.error());
+    }
+  }
+  return response;
+}
+
+Result<HttpClient::WholeResponse> HttpClient::get_whole(std::string_view url) {
+  WholeResponse whole;
+  bool headers_seen = false;
+  auto response = get(
+      url,
+      [&](const HttpResponse& r) -> VoidResult {
+        whole.response = r;
+        headers_seen = true;
+        return {};
+      },
+      [&](std::span<const std::uint8_t> piece) -> VoidResult {
+        whole.body.insert(whole.body.end(), piece.begin(), piece.end());
+        return {};
+      });
+  if (!response) {
+    if (!headers_seen) return fail(response.error());
+    whole.body_complete = false;
+  }
+  return whole;
+}
+
+}  // namespace norvane

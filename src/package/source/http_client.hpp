@@ -1,0 +1,65 @@
+// A blocking HTTP/1.1 client over WinHTTP: TLS with the system's trust
+// roots, redirects followed, time-outs per connection and per request.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+#include "util/crypto.hpp"
+
+namespace norvane {
+
+struct HttpResponse {
+  std::uint32_t status = 0;
+  std::optional<std::uint64_t> content_length;
+  // The first Content-Disposition header, when it holds only visible ASCII
+  // and tabs.
+  std::optional<std::string> content_disposition;
+  std::string final_url;  // after redirections
+};
+
+class HttpClient {
+ public:
+  struct Timeouts {
+    std::chrono::milliseconds connect{30'000};
+    std::chrono::milliseconds request{300'000};
+  };
+
+  // Fails only when WinHTTP cannot start a session.
+  static Result<HttpClient> create(Timeouts timeouts);
+
+  HttpClient(HttpClient&&) noexcept;
+  HttpClient& operator=(HttpClient&&) noexcept;
+  ~HttpClient();
+
+  using HeadersSink = std::function<VoidResult(const HttpResponse&)>;
+  using BodySink = std::function<VoidResult(std::span<const std::uint8_t>)>;
+
+  // GET `url`. `on_headers` sees the answer before its body (an error there
+  // ends the request); then `on_body` gets the body piece by piece. No answer
+  // is an Http error; a failure while reading the body too.
+  Result<HttpResponse> get(std::string_view url, const HeadersSink& on_headers, const BodySink& on_body);
+
+  struct WholeResponse {
+    HttpResponse response;
+    Bytes body;
+    bool body_complete = true;  // false when reading the body failed
+  };
+  // GET with the whole body; a body that cannot be read is kept as far as it
+  // came, marked incomplete.
+  Result<WholeResponse> get_whole(std::string_view url);
+
+ private:
+  struct Session;
+  explicit HttpClient(std::unique_ptr<Session> session);
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace norvane

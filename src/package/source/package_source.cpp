@@ -1,0 +1,58 @@
+#include "package/source/package_source.hpp"
+
+#include "package/source/file_package_source.hpp"
+#include "io/path.hpp"
+#include "package/source/source_paths.hpp"
+#include "package/source/web_package_source.hpp"
+#include "util/strings.hpp"
+
+namespace norvane {
+
+Result<FetchedFile> PackageSource::fetch_file(const std::filesystem::path& package, std::string_view os,
+                                              std::string_view version, const std::filesystem::path& file) {
+  FetchedFile fetched;
+  auto name = fetch_file_chunked(package, os, version, file, [&](const FileChunk& chunk) -> VoidResult {
+    if (fetched.bytes.empty() && chunk.total) fetched.bytes.reserve(static_cast<std::size_t>(*chunk.total));
+    fetched.bytes.insert(fetched.bytes.end(), chunk.data.begin(), chunk.data.end());
+    return {};
+  });
+  if (!name) return fail(name.error());
+  fetched.file_name = std::move(*name);
+  return fetched;
+}
+
+Result<std::vector<ListedPackage>> PackageSource::list_package_manifests(std::string_view os, Channel channel) {
+  auto packages = list_packages(os);
+  if (!packages) return fail(packages.error());
+  std::vector<ListedPackage> listed;
+  for (const auto& package : *packages) {
+    // A package without a latest version is still asked for, at "".
+    std::string version = fetch_latest_version(package, os, channel).value_or(std::string());
+    auto manifest = fetch_manifest(package, os, version);
+    if (!manifest) continue;  // left out without notice
+    listed.push_back(ListedPackage{package, std::move(*manifest), channel});
+  }
+  return listed;
+}
+
+Result<PackageManifest> PackageSource::fetch_manifest(const std::filesystem::path& package, std::string_view os,
+                                                      std::string_view version) {
+  auto file = fetch_file(package, os, version, std::filesystem::path(L"manifest.json"));
+  if (!file) return fail(file.error());
+  std::string text(file->bytes.begin(), file->bytes.end());
+  if (!is_valid_utf8(text)) text.clear();
+  auto manifest = read_package_manifest(text);
+  if (!manifest) {
+    // The reader's own message stays out: callers only learn the document is bad.
+    return fail(Error::io(IoKind::InvalidData, "invalid manifest"));
+  }
+  manifest->literal = std::move(text);
+  return std::move(*manifest);
+}
+
+std::unique_ptr<PackageSource> package_source_from(std::string_view source) {
+  if (source.find("://") != std::string_view::npos) return std::make_unique<WebPackageSource>(std::string(source));
+  return std::make_unique<FilePackageSource>(path_from_utf8(source));
+}
+
+}  // namespace norvane

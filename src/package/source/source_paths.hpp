@@ -1,0 +1,26 @@
+// Small path and text helpers beside the package sources.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "error.hpp"
+
+namespace norvane {
+
+// The last component as text ("" when there is none or it is not valid text).
+std::string path_file_name(const std::filesystem::path& path);
+// The components joined with "/".
+std::string path_to_url_segments(const std::filesystem::path& path);
+// The entries of folder \ relative that are not plain files, in listing order.
+Result<std::vector<std::filesystem::path>> list_folder_entries(const std::filesystem::path& folder,
+                                                               const std::filesystem::path& relative);
+// The text before and after the first occurrence of `separator`; the whole
+// text and nothing when it does not occur.
+std::pair<std::string, std::optional<std::string>> split_once_owned(std::string_view text, char separator);
+
+}  // namespace norvane

@@ -1,0 +1,137 @@
+#include "package/source/web_package_source.hpp"
+
+#include "io/path.hpp"
+#include "package/source/source_paths.hpp"
+#include "util/strings.hpp"
+
+namespace norvane {
+
+namespace {
+
+HttpClient make_client() {
+  auto client = HttpClient::create({});
+  if (!client) fatal("Can’t create the HTTP client: " + client.error().debug());
+  return std::move(*client);
+}
+
+// Bytes as text; what is not UTF-8 becomes U+FFFD.
+std::string lossy_text(const Bytes& bytes) {
+  std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (is_valid_utf8(raw)) return std::string(raw);
+  return to_utf8(to_utf16(raw));
+}
+
+Error status_error(std::uint32_t status, const std::string& url) {
+  return Error::io(IoKind::NotFound, "HTTP status " + std::to_string(status) + " for " + url);
+}
+
+bool success_status(std::uint32_t status) { return status >= 200 && status <= 299; }
+
+std::string_view trim(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> content_disposition_file_name(std::string_view value) {
+  for (const std::string& raw : split(value, ';')) {
+    std::string_view piece = trim(raw);
+    constexpr std::string_view key = "filename=";
+    if (!piece.starts_with(key)) continue;
+    std::string_view name = trim(piece.substr(key.size()));
+    while (!name.empty() && name.front() == '"') name.remove_prefix(1);
+    while (!name.empty() && name.back() == '"') name.remove_suffix(1);
+    return std::string(name);
+  }
+  return std::nullopt;
+}
+
+WebPackageSource::WebPackageSource(std::string base) : base_(std::move(base)), client_(make_client()) {}
+
+Result<std::string> WebPackageSource::get_text(const std::string& url) {
+  auto whole = client_.get_whole(url);
+  if (!whole) return fail(whole.error());
+  if (!success_status(whole->response.status)) return fail(status_error(whole->response.status, url));
+  if (!whole->body_complete) return std::string();
+  return lossy_text(whole->body);
+}
+
+Result<std::vector<std::filesystem::path>> WebPackageSource::list_packages(std::string_view os) {
+  auto body = get_text(base_ + "?os=" + std::string(os));
+  if (!body) return fail(body.error());
+  std::vector<std::filesystem::path> names;
+  std::vector<std::string> lines = split(*body, '\n');
+  // A final line break ends the last line; it starts no empty one.
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (std::string& line : lines) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    names.push_back(path_from_utf8(line));
+  }
+  return names;
+}
+
+Result<std::vector<PackageExtensionManifest>> WebPackageSource::fetch_extensions(const std::filesystem::path& package,
+                                                                                 std::string_view os,
+                                                                                 Channel channel) {
+  std::string name = path_file_name(package);
+  if (name.empty()) return fail(Error::io(IoKind::InvalidInput, "a package without a name has no extensions"));
+  auto body = get_text(base_ + "/" + name + "/extension?os=" + std::string(os) + "&channel=" +
+                       std::string(channel_name(channel)));
+  if (!body) return fail(body.error());
+  auto listed = read_package_extension_list(*body);
+  if (!listed) return fail(listed.error());
+  std::vector<PackageExtensionManifest> extensions;
+  extensions.reserve(listed->size());
+  for (auto& [id, extension] : *listed) {
+    extension.id = id;
+    extension.path = path_from_utf8(name) / L"extension" / path_from_utf8(id);
+    extensions.push_back(std::move(extension));
+  }
+  return extensions;
+}
+
+Result<std::string> WebPackageSource::fetch_latest_version(const std::filesystem::path& package, std::string_view os,
+                                                           Channel channel) {
+  return get_text(base_ + "/" + path_to_url_segments(package) + "/version?os=" + std::string(os) + "&channel=" +
+                  std::string(channel_name(channel)));
+}
+
+std::string WebPackageSource::file_url(const std::filesystem::path& package, std::string_view version,
+                                       const std::filesystem::path& file) const {
+  return base_ + "/" + path_to_url_segments(package) + "/v" + std::string(version) + "/" + path_to_url_segments(file);
+}
+
+Result<FetchedFile> WebPackageSource::fetch_channel_file(const std::filesystem::path& package, std::string_view os,
+                                                         Channel, std::string_view version,
+                                                         const std::filesystem::path& file) {
+  return fetch_file(package, os, version, file);
+}
+
+Result<std::optional<std::string>> WebPackageSource::fetch_file_chunked(const std::filesystem::path& package,
+                                                                        std::string_view, std::string_view version,
+                                                                        const std::filesystem::path& file,
+                                                                        const ChunkSink& sink) {
+  std::string url = file_url(package, version, file);
+  std::optional<std::string> file_name;
+  std::optional<std::uint64_t> total;
+  std::uint64_t received = 0;
+  auto response = client_.get(
+      url,
+      [&](const HttpResponse& r) -> VoidResult {
+        if (!success_status(r.status)) return fail(status_error(r.status, url));
+        if (r.content_disposition) file_name = content_disposition_file_name(*r.content_disposition);
+        total = r.content_length;
+        return {};
+      },
+      [&](std::span<const std::uint8_t> piece) -> VoidResult {
+        received += piece.size();
+        return sink(FileChunk{piece, file_name, received, total});
+      });
+  if (!response) return fail(response.error());
+  return file_name;
+}
+
+}  // namespace norvane

@@ -1,0 +1,48 @@
+// The maker's package server, reached over HTTP(S). Addresses are the base
+// address and the parts, concatenated as they are.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "package/source/http_client.hpp"
+#include "package/source/package_source.hpp"
+
+namespace norvane {
+
+class WebPackageSource final : public PackageSource {
+ public:
+  // Ends the process when no HTTP client can be made.
+  explicit WebPackageSource(std::string base);
+
+  const std::string& base() const { return base_; }
+
+  Result<std::vector<std::filesystem::path>> list_packages(std::string_view os) override;
+  Result<std::vector<PackageExtensionManifest>> fetch_extensions(const std::filesystem::path& package,
+                                                                 std::string_view os, Channel channel) override;
+  Result<std::string> fetch_latest_version(const std::filesystem::path& package, std::string_view os,
+                                           Channel channel) override;
+  Result<FetchedFile> fetch_channel_file(const std::filesystem::path& package, std::string_view os, Channel channel,
+                                         std::string_view version, const std::filesystem::path& file) override;
+  Result<std::optional<std::string>> fetch_file_chunked(const std::filesystem::path& package, std::string_view os,
+                                                        std::string_view version, const std::filesystem::path& file,
+                                                        const ChunkSink& sink) override;
+
+  std::string file_url(const std::filesystem::path& package, std::string_view version,
+                       const std::filesystem::path& file) const;
+
+ private:
+  // The whole body of a 2xx answer; another status is an IO error of kind
+  // NotFound, and a body that cannot be read counts as empty.
+  Result<std::string> get_text(const std::string& url);
+
+  std::string base_;
+  HttpClient client_;
+};
+
+// The file name of a Content-Disposition value: the first ";"-piece that
+// starts with "filename=", trimmed, with its surrounding double quotes gone.
+std::optional<std::string> content_disposition_file_name(std::string_view value);
+
+}  // namespace norvane

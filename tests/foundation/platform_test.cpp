@@ -1,0 +1,148 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "io/filesystem64scope.hpp"
+#include "io/path.hpp"
+#include "io/platform.hpp"
+#include "io/process.hpp"
+#include "io/registry.hpp"
+#include "support.hpp"
+#include "util/strings.hpp"
+
+namespace {
+
+using namespace norvane;
+using testing_support::capture_stdout;
+
+TEST(Platform, SplitCommandLine) {
+  const std::pair<const char*, SplitCommandLine> cases[] = {
+      {"", {"", ""}},
+      {"\"C:\\Program Files\\Société\\uninst.exe\" /S", {"C:\\Program Files\\Société\\uninst.exe", " /S"}},
+      {"C:\\tool.exe", {"C:\\tool.exe", ""}},
+      {"\"C:\\Program Files\\x.exe", {"\"C:\\Program Files\\x.exe", ""}},
+      {"C:\\a.exe --x y", {"C:\\a.exe", "--x y"}},
+      {"\"\"", {"", ""}},
+  };
+  for (const auto& [line, expected] : cases) EXPECT_EQ(split_command_line(line), expected) << line;
+}
+
+TEST(Platform, ProcessPathMatching) {
+  const std::tuple<const wchar_t*, const wchar_t*, bool> cases[] = {
+      {L"D:\\x\\AGENT.EXE", L"C:\\Program Files\\N\\agent.exe", true},
+      {L"agent.dll", L"C:\\N\\agent.exe", true},
+      {L"C:\\N\\agent", L"C:\\N\\agent.exe", true},
+      {L"C:\\N\\agentx.exe", L"C:\\N\\agent.exe", false},
+      {L"C:\\N\\", L"C:\\N\\agent.exe", false},
+      {L"C:\\N\\Agént.exe", L"C:\\N\\agÉnt.exe", false},
+  };
+  for (const auto& [candidate, program, matches] : cases) {
+    EXPECT_EQ(process_path_matches(candidate, program), matches) << path_to_utf8(candidate);
+  }
+}
+
+TEST(Platform, DotnetHostRunningTheAssembly) {
+  ProcessInfo host{1, L"C:\\Program Files\\dotnet\\dotnet.exe", "dotnet.exe", {"dotnet", "agent.dll", "--run"},
+                   std::filesystem::path(L"C:\\N")};
+  EXPECT_TRUE(process_runs_program(host, L"C:\\N\\agent.exe"));
+  host.command_line = {"dotnet"};
+  EXPECT_FALSE(process_runs_program(host, L"C:\\N\\agent.exe"));
+  ProcessInfo other{2, {}, "Agent.exe", {}, std::nullopt};
+  EXPECT_TRUE(process_runs_program(other, L"C:\\N\\agent.exe"));  // by name when the path is unknown
+  ProcessInfo not_dotnet{3, L"C:\\x\\host.exe", "host.exe", {"host", "agent.dll"}, std::nullopt};
+  EXPECT_FALSE(process_runs_program(not_dotnet, L"C:\\N\\agent.exe"));
+}
+
+// Real processes: a copy of the child stub named AGENT.EXE, and one named
+// dotnet.exe whose first argument is a relative agent.dll.
+TEST(Platform, ProcessesRunningFromFindsRealProcesses) {
+  testing_support::TempDir dir;
+  std::filesystem::copy_file(NORVANE_CHILD_STUB, dir.path() / "AGENT.EXE");
+  std::filesystem::copy_file(NORVANE_CHILD_STUB, dir.path() / "dotnet.exe");
+  auto agent = start_process(dir.path() / "AGENT.EXE", "sleep=20000", false, false);
+  ASSERT_TRUE(agent);
+  // The host runs in the stub's folder so the relative dll resolves there.
+  std::wstring host_line = L"\"" + (dir.path() / "dotnet.exe").wstring() + L"\" agent.dll sleep=20000";
+  STARTUPINFOW si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, host_line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si, &pi));
+  Sleep(500);
+  std::vector<std::uint32_t> ids;
+  std::string trace_out = capture_stdout([&] { ids = processes_running_from(L"C:\\elsewhere\\agent.exe"); });
+  EXPECT_NE(std::find(ids.begin(), ids.end(), agent->process_id), ids.end());
+  EXPECT_NE(std::find(ids.begin(), ids.end(), pi.dwProcessId), ids.end());
+  EXPECT_NE(trace_out.find("AdjustTokenPrivileges OK\n"), std::string::npos) << trace_out;
+  EXPECT_TRUE(processes_running_from(L"C:\\elsewhere\\nothing-runs-this.exe").empty());
+  TerminateProcess(agent->process.get(), 0);
+  TerminateProcess(pi.hProcess, 0);
+  WaitForSingleObject(agent->process.get(), 5000);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+}
+
+TEST(Platform, ElevationMachineAndFolders) {
+  EXPECT_TRUE(is_elevated());  // every process is elevated under Wine
+  std::string trace_out = capture_stdout([] { EXPECT_EQ(native_machine(), Architecture::Amd64); });
+  if (GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2")) {
+    EXPECT_EQ(trace_out, "Process machine: IMAGE_FILE_MACHINE(0), native machine: IMAGE_FILE_MACHINE(34404)\n");
+  } else {
+    EXPECT_EQ(trace_out, "");
+  }
+  // Once only: no second trace line.
+  EXPECT_EQ(capture_stdout([] { native_machine(); }), "");
+  EXPECT_EQ(architecture_of_image_machine(0x014C), Architecture::X86);
+  EXPECT_EQ(architecture_of_image_machine(0xAA64), Architecture::Arm64);
+  EXPECT_EQ(architecture_of_image_machine(0x1C4), std::nullopt);
+  EXPECT_TRUE(load_kernel32());
+
+  auto saved = get_environment_variable(L"ProgramW6432");
+  SetEnvironmentVariableW(L"ProgramW6432", L"C:\\Program Files");
+  EXPECT_EQ(dotnet_exe_path(), std::filesystem::path(L"C:\\Program Files\\dotnet\\dotnet.exe"));
+  SetEnvironmentVariableW(L"ProgramW6432", nullptr);
+  EXPECT_EQ(program_files_dir(), special_folder_path(csidl_program_files));
+  SetEnvironmentVariableW(L"ProgramW6432", saved ? saved->c_str() : nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(special_folder_path(csidl_common_appdata)));
+}
+
+TEST(Platform, Filesystem64ScopeOnA64BitMachine) {
+  native_machine();
+  std::string out = capture_stdout([] {
+    Filesystem64Scope scope;
+    EXPECT_TRUE(scope.active());
+  });
+  EXPECT_EQ(out, "Escaping encapsulated filesystem\nReverting to encapsulated filesystem\n");
+}
+
+TEST(Registry, WriteReadEnumerateDelete) {
+  const char* base = "Software\\NorvaneFoundationTest";
+  (void)RegistryKey::delete_tree(RegistryRoot::CurrentUser, base, RegistryView::View64);
+  auto key = RegistryKey::create(RegistryRoot::CurrentUser, std::string(base) + "\\Child é", RegistryView::View64);
+  ASSERT_TRUE(key) << key.error().debug();
+  ASSERT_TRUE(key->set_string("Name", "Société"));
+  ASSERT_TRUE(key->set_dword("Count", 7));
+  ASSERT_TRUE(key->set_qword("Big", 1ull << 40));
+  EXPECT_EQ(key->get_string("Name").value(), "Société");
+  EXPECT_EQ(key->get_dword("Count").value(), 7u);
+  EXPECT_EQ(key->get_qword("Big").value(), 1ull << 40);
+  EXPECT_FALSE(key->get_string("Count"));
+  auto missing = key->get_string("Missing");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(is_not_found(missing.error()));
+  auto names = key->value_names().value();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Big", "Count", "Name"}));
+  ASSERT_TRUE(key->delete_value("Big"));
+  EXPECT_FALSE(key->has_value("Big"));
+  auto parent = RegistryKey::open(RegistryRoot::CurrentUser, base, RegistryView::View64);
+  ASSERT_TRUE(parent);
+  EXPECT_EQ(parent->subkey_names().value(), std::vector<std::string>{"Child é"});
+  ASSERT_TRUE(RegistryKey::delete_tree(RegistryRoot::CurrentUser, base, RegistryView::View64));
+  auto gone = RegistryKey::open(RegistryRoot::CurrentUser, base, RegistryView::View64);
+  ASSERT_FALSE(gone);
+  EXPECT_TRUE(is_not_found(gone.error()));
+}
+
+}  // namespace

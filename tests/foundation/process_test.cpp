@@ -1,0 +1,145 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "arguments.hpp"
+#include "io/path.hpp"
+#include "io/process.hpp"
+#include "io/process_result_pipe.hpp"
+#include "support.hpp"
+#include "util/strings.hpp"
+
+namespace {
+
+using namespace norvane;
+using testing_support::capture_stdout;
+
+const std::filesystem::path stub = NORVANE_CHILD_STUB;
+
+TEST(ResultFile, ParsingRules) {
+  const std::pair<const char*, ResultMap> cases[] = {
+      {"a=b=c\n=x\nnoequals\n\n", {{"a", "b=c"}, {"", "x"}}},
+      {"err=one\r\nerr=two\r\n", {{"err", "one\ntwo"}}},
+      {"k=v", {{"k", "v"}}},
+      {"k=good\nbad=\xff\n", {}},
+      {" k = v \n", {{" k ", " v "}}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(parse_process_result(text), expected) << text;
+  ResultMap map;
+  insert_result_value(map, "n", "1");
+  insert_result_value(map, "n", "2");
+  EXPECT_EQ(get_result_value(map, "n"), "1\n2");
+  EXPECT_EQ(get_result_value(map, "m"), std::nullopt);
+}
+
+TEST(ResultFile, NameAndVariable) {
+  ProcessResultPipe pipe = create_process_result_pipe();
+  std::string name = path_to_utf8(pipe.path().filename());
+  EXPECT_TRUE(name.starts_with("norvane-") && name.ends_with("-process-result.txt")) << name;
+  EXPECT_EQ(pipe.path().parent_path(), (temp_dir() / "x").parent_path());
+  EXPECT_EQ(get_environment_variable(L"NR_IPC_PIPE"), pipe.path().wstring());
+  EXPECT_FALSE(std::filesystem::exists(pipe.path()));
+  EXPECT_TRUE(read_process_result(pipe.path()).empty());
+}
+
+TEST(ChildProcess, ExitCodeAndResultsOfARealChild) {
+  auto result = run_and_wait(stub, "write=err=first write=configuration=C:\\a=b write=err=second exit=7", false, false);
+  ASSERT_TRUE(result) << result.error().debug();
+  EXPECT_EQ(result->exit_code, 7u);
+  EXPECT_EQ(result->results, (ResultMap{{"err", "first\nsecond"}, {"configuration", "C:\\a=b"}}));
+  // The parent deleted the file after reading it.
+  auto path = get_environment_variable(L"NR_IPC_PIPE");
+  ASSERT_TRUE(path);
+  EXPECT_FALSE(std::filesystem::exists(*path));
+
+  auto silent = run_command_and_wait(stub, "exit=0", false, false);
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(silent->exit_code, 0u);
+  EXPECT_TRUE(silent->results.empty());
+}
+
+TEST(ChildProcess, QuotedArgumentsReachTheChildUnchanged) {
+  const std::string values[] = {"p w", "say \"hi\" there", "C:\\My Folder\\", "a\\\" --silent", "é ü"};
+  std::string line = "args";
+  for (const std::string& value : values) line += " " + quote_argument(value);
+  auto result = run_and_wait(stub, line, false, false);
+  ASSERT_TRUE(result);
+  std::string expected = "args";
+  for (const std::string& value : values) expected += "\n" + value;
+  EXPECT_EQ(get_result_value(result->results, "arg"), expected);
+}
+
+// A child that starts a child of its own still writes to the file its parent
+// named (the variable now names the grandchild's file).
+TEST(ChildProcess, LinesWrittenAfterStartingAGrandchildReachTheParent) {
+  auto result = run_and_wait(stub, "\"spawn=write=err=grandchild\" write=err=late exit=1", false, false);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->exit_code, 1u);
+  EXPECT_EQ(get_result_value(result->results, "err"), "late");
+}
+
+TEST(ChildProcess, StartFailureIsAnIoError) {
+  std::string out;
+  auto result = run_and_wait(L"C:\\does\\not\\exist.exe", "x", false, false);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), Error::Kind::IO);
+  EXPECT_TRUE(result.error().debug().starts_with("IO(NotFound")) << result.error().debug();
+}
+
+TEST(ChildProcess, TraceLines) {
+  std::string out = capture_stdout([] { ASSERT_TRUE(run_and_wait(stub, "exit=0", false, false)); });
+  EXPECT_EQ(out, "Starting  " + path_to_utf8(stub) + " exit=0\n");
+  // Under Wine this process is elevated: no verb and no guard pipe.
+  out = capture_stdout([] { ASSERT_TRUE(run_and_wait(stub, "exit=0", true, false)); });
+  EXPECT_EQ(out, "Starting (already elevated) " + path_to_utf8(stub) + " exit=0\n");
+}
+
+TEST(ChildProcess, SecretsAreMaskedInTraceLines) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"--install=a --password=secret --account=me", "--install=a --password=******** --account=me"},
+      {"--password=\"s e \\\"c\" --create-with-token=tok123 --account=me",
+       "--password=******** --create-with-token=******** --account=me"},
+      {"\"--password=a b\" --x", "--password=******** --x"},
+      {"--password secret --create-with-token\ttok", "--password ******** --create-with-token\t********"},
+      {"--passwords=x --account=me", "--passwords=x --account=me"},
+      {"--password=", "--password="},
+      {"bad \xff", "¿¿¿"},
+  };
+  for (auto [line, masked] : cases) EXPECT_EQ(masked_arguments(line), masked) << line;
+  EXPECT_EQ(start_trace_line("", L"C:\\s.exe", "--create-with-token=abc"), "Starting  C:\\s.exe --create-with-token=********");
+}
+
+TEST(ElevationGuard, PipeMarksAnElevationInProgress) {
+  EXPECT_EQ(std::wstring(elevation_pipe_name()), L"\\\\.\\pipe\\nrshouldbeelevated");
+  EXPECT_EQ(std::wstring(elevation_pipe_name()).size(), 27u);
+  std::string out = capture_stdout([] {
+    EXPECT_FALSE(elevation_semaphore_present());
+    {
+      OwnedHandle guard = create_elevation_semaphore();
+      EXPECT_TRUE(guard);
+      EXPECT_TRUE(elevation_semaphore_present());
+    }
+    EXPECT_FALSE(elevation_semaphore_present());
+  });
+  EXPECT_EQ(out, "semaphore is NOT present\ncreating semaphore\nsemaphore is present\nsemaphore is NOT present\n");
+}
+
+TEST(ChildProcess, DotnetCommand) {
+  auto direct = dotnet_command_for(L"C:\\N\\agent.exe", "--install", true, L"C:\\PF\\dotnet\\dotnet.exe");
+  EXPECT_EQ(direct.program, std::filesystem::path(L"C:\\N\\agent.exe"));
+  EXPECT_EQ(direct.arguments, "--install");
+  auto host = dotnet_command_for(L"C:\\Program Files\\N\\agent.exe", "--install", false, L"C:\\PF\\dotnet\\dotnet.exe");
+  EXPECT_EQ(host.program, std::filesystem::path(L"C:\\PF\\dotnet\\dotnet.exe"));
+  EXPECT_EQ(host.arguments, "\"C:\\Program Files\\N\\agent.dll\" --install");
+  EXPECT_EQ(dotnet_command_for(L"C:\\N\\agent.exe", "", false, L"d.exe").arguments, "C:\\N\\agent.dll");
+  EXPECT_EQ(dotnet_command(L"C:\\N\\agent.exe", "x").program, std::filesystem::path(L"C:\\N\\agent.exe"));
+}
+
+TEST(Strings, WideCStringRefusesInteriorNul) {
+  EXPECT_EQ(to_wide_cstring("ab é").value(), L"ab é");
+  auto refused = to_wide_cstring(std::string("a\0b", 3));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), Error::Kind::InteriorNul);
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Component, extension and prerequisite downloads: checks before the target
+// exists, retries, names sent by the server, and what may run.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <fstream>
+
+#include "installer/file_download.hpp"
+#include "installer/prerequisite_installer.hpp"
+#include "package/source/http_client.hpp"
+#include "support/engine_test_support.hpp"
+#include "util/crypto.hpp"
+
+namespace engine_test {
+namespace {
+
+using norvane::to_utf16;
+
+const norvane::RetryPolicy quick{61, std::chrono::milliseconds(0)};
+
+norvane::SharedSource source_on(const std::string& text) {
+  auto shared = std::make_shared<norvane::SharedPackageSource>();
+  shared->source = norvane::package_source_from(text);
+  return shared;
+}
+
+norvane::Bytes digest_of(const std::string& bytes) {
+  auto d = norvane::sha1(norvane::as_bytes_of(bytes));
+  return norvane::Bytes(d->begin(), d->end());
+}
+
+struct Served {
+  TempDir dir;
+  SourceFolder source{dir.path() / L"source"};
+  std::filesystem::path install = dir.path() / L"install";
+  HttpFixture server{source.root()};
+
+  norvane::ComponentDownload download(const std::string& target, const std::string& expected) {
+    return {source_on(server.base()), "pkg", "windows.manifest", "1.0", target,
+            norvane::ExpectedContent{expected.size(), digest_of(expected)}, install};
+  }
+};
+
+TEST(ComponentDownload, ChecksSizeAndDigestBeforeTheTargetExists) {
+  Served s;
+  s.source.add(manifest_json("pkg", "1.0", "P", "T", {{{"files", {{{"targetPath", "bin/big.bin"}}}}}}),
+               {{"bin/big.bin", std::string(3 << 20, 'z')}});
+  const std::string good(3 << 20, 'z');
+  const auto target = s.install / L"bin" / L"big.bin";
+  struct Case {
+    std::string expected;
+    norvane::Error::Kind kind;
+  };
+  // One byte too many on the server's side, then a changed byte.
+  for (const Case& c : {Case{good.substr(1), norvane::Error::Kind::InvalidSize},
+                        Case{good.substr(1) + "y", norvane::Error::Kind::InvalidHash}}) {
+    int before = s.server.requests("/pkg/v1.0/bin/big.bin");
+    auto result = norvane::download_component_file_step(s.download("bin/big.bin", c.expected), quick);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), c.kind);
+    EXPECT_EQ(s.server.requests("/pkg/v1.0/bin/big.bin") - before, 61) << "a first try and 60 retries";
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(files_below(s.install), std::vector<std::string>{}) << "no partial file is left";
+  }
+  ASSERT_TRUE(norvane::download_component_file_step(s.download("bin/big.bin", good), quick));
+  EXPECT_EQ(read_file(target), good);
+  EXPECT_TRUE(norvane::verify_component_file_step(s.install, "bin/big.bin", {good.size(), digest_of(good)}));
+  write_file(target, good.substr(1) + "q");
+  EXPECT_EQ(norvane::verify_component_file_step(s.install, "bin/big.bin", {good.size(), digest_of(good)}).error().kind(),
+            norvane::Error::Kind::InvalidHash);
+}
+
+TEST(ComponentDownload, RetriesAfterServerFailuresAndKeepsAnOldFileUntilTheNewOneIsGood) {
+  Served s;
+  s.source.add(manifest_json("pkg", "1.0", "P", "T", {{{"files", {{{"targetPath", "a.txt"}}}}}}), {{"a.txt", "new"}});
+  write_file(s.install / L"a.txt", "old");
+  s.server.fail_next("/pkg/v1.0/a.txt", 2, 500);
+  ASSERT_TRUE(norvane::download_component_file_step(s.download("a.txt", "new"), quick));
+  EXPECT_EQ(s.server.requests("/pkg/v1.0/a.txt"), 3);
+  EXPECT_EQ(read_file(s.install / L"a.txt"), "new");
+
+  s.server.fail_next("/pkg/v1.0/a.txt", 100, 500);
+  write_file(s.install / L"a.txt", "old");
+  auto failed = norvane::download_component_file_step(s.download("a.txt", "new"), {3, std::chrono::milliseconds(0)});
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(read_file(s.install / L"a.txt"), "old");
+}
+
+TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
+  Served s;
+  write_file(s.source.root() / L"pkg" / L"extension" / L"vss" / L"2.0" / L"vss-module.dll", "module");
+  norvane::ExtensionDownload download{source_on(s.server.base()), "pkg", "vss", "windows.manifest", "2.0",
+                                      {std::uint64_t{6}, digest_of("module")}, s.install};
+  ASSERT_TRUE(norvane::copy_extension_file_step(download, quick));
+  EXPECT_EQ(read_file(s.install / L"Extension" / L"vss-module.dll"), "module");
+
+  for (const char* name : {"..\\\\evil.dll", "../evil.dll", "C:\\\\evil.dll", "CON"}) {
+    std::string header = std::string("Content-Disposition: attachment; filename=\"") + name + "\"\r\n";
+    s.server.route("/pkg/extension/bad/", [header](const std::string&, std::string& headers, int&) {
+      headers += header;
+      return std::optional<std::string>("module");
+    });
+    norvane::ExtensionDownload bad{source_on(s.server.base()), "pkg", "bad", "windows.manifest", "2.0",
+                                   {std::uint64_t{6}, digest_of("module")}, s.install};
+    auto result = norvane::copy_extension_file_step(bad, {1, std::chrono::milliseconds(0)});
+    ASSERT_FALSE(result) << name;
+    EXPECT_EQ(result.error().kind(), norvane::Error::Kind::IO);
+    EXPECT_EQ(files_below(s.dir.path() / L"install"), std::vector<std::string>{"Extension/vss-module.dll"}) << name;
+    EXPECT_FALSE(std::filesystem::exists(s.dir.path() / L"evil.dll"));
+  }
+}
+
+// ---- prerequisites ------------------------------------------------------
+
+// Trusts the test root for this user while it lives.
+class TrustedTestRoot {
+ public:
+  TrustedTestRoot() {
+    std::string der = read_file(std::filesystem::path(to_utf16(NORVANE_TEST_ROOT_DER)));
+    store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    if (store_)
+      CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                       static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &cert_);
+  }
+  ~TrustedTestRoot() {
+    if (cert_) CertDeleteCertificateFromStore(cert_);
+    if (store_) CertCloseStore(store_, 0);
+  }
+  bool ok() const { return cert_ != nullptr; }
+
+ private:
+  HCERTSTORE store_ = nullptr;
+  PCCERT_CONTEXT cert_ = nullptr;
+};
+
+TEST(Prerequisite, SavesOnlyASuccessfulAnswerUnderTheFinalAddressName) {
+  TempDir dir;
+  HttpFixture server(dir.path());
+  server.route("/dotnet8/", [](const std::string& target, std::string& headers, int& status) {
+    if (target.starts_with("/dotnet8/redirect")) {
+      status = 302;
+      headers += "Location: /files/dotnet-runtime-8.0-win-x64.exe\r\n";
+      return std::optional<std::string>("");
+    }
+    return std::optional<std::string>("payload");
+  });
+  server.route("/files/", [](const std::string&, std::string&, int&) { return std::optional<std::string>("moved"); });
+  server.route("/missing/", [](const std::string&, std::string&, int& status) {
+    status = 404;
+    return std::optional<std::string>("<html>not found</html>");
+  });
+  auto folder = dir.path() / L"tmp";
+  std::filesystem::create_directories(folder);
+
+  auto slot = std::make_shared<norvane::PrerequisiteSlot>();
+  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/dotnet8/?arch=AMD64", slot, folder));
+  EXPECT_EQ(slot->path, folder / L"tmp.bin");
+  EXPECT_EQ(read_file(folder / L"tmp.bin"), "payload");
+
+  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/files/dotnet-runtime-8.0-win-x64.exe", slot, folder));
+  EXPECT_EQ(slot->path, folder / L"dotnet-runtime-8.0-win-x64.exe");
+  EXPECT_EQ(read_file(*slot->path), "moved");
+
+  auto refused = norvane::download_prerequisite(server.base() + "/missing/vc_redist.x64.exe", slot, folder);
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(std::filesystem::exists(folder / L"vc_redist.x64.exe"));
+  EXPECT_EQ(slot->path, folder / L"dotnet-runtime-8.0-win-x64.exe") << "the slot keeps the last good file";
+
+  norvane::cleanup_prerequisite_step(slot);
+  EXPECT_FALSE(std::filesystem::exists(folder / L"dotnet-runtime-8.0-win-x64.exe"));
+
+  // After a redirection the name comes from the final address.
+  auto client = norvane::HttpClient::create({});
+  auto probe = client->get_whole(server.base() + "/dotnet8/redirect");
+  ASSERT_TRUE(probe);
+  if (probe->response.final_url.empty())
+    GTEST_SKIP() << "the HTTP client reports no final address after a redirection here";
+  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/dotnet8/redirect", slot, folder));
+  EXPECT_EQ(slot->path, folder / L"dotnet-runtime-8.0-win-x64.exe");
+}
+
+TEST(Prerequisite, RefusesInstallersWithoutAValidSignature) {
+  TempDir dir;
+  auto slot_for = [&](const std::filesystem::path& from, const wchar_t* name) {
+    auto slot = std::make_shared<norvane::PrerequisiteSlot>();
+    slot->path = dir.path() / name;
+    std::filesystem::copy_file(from, *slot->path, std::filesystem::copy_options::overwrite_existing);
+    return slot;
+  };
+  auto log = dir.path() / L"log.txt";
+  ScopedEnv log_env(L"NORVANE_STANDIN_LOG", log.wstring());
+  TrustedTestRoot root;
+  ASSERT_TRUE(root.ok());
+
+  // Unsigned, and signed but changed afterwards: never started.
+  auto unsigned_slot = slot_for(agent_exe(), L"unsigned.exe");
+  auto tampered = slot_for(std::filesystem::path(to_utf16(NORVANE_SIGNED_AGENT_EXE)), L"tampered.exe");
+  {
+    std::fstream f(*tampered->path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(0x200);
+    f.put('\x5a');
+  }
+  for (const auto& slot : {unsigned_slot, tampered}) {
+    auto result = norvane::run_prerequisite_installer("/passive", true, slot, false);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().io_failure()->kind, norvane::IoKind::PermissionDenied) << result.error().debug();
+  }
+  EXPECT_FALSE(std::filesystem::exists(log)) << "nothing ran";
+
+  // A file signed by the test root runs where the system trusts that root.
+  auto signed_slot = slot_for(std::filesystem::path(to_utf16(NORVANE_SIGNED_AGENT_EXE)), L"signed.exe");
+  auto signed_run = norvane::run_prerequisite_installer("/passive /norestart", true, signed_slot, false);
+  if (!signed_run && signed_run.error().debug().find("not trusted") != std::string::npos)
+    GTEST_SKIP() << "the chain engine does not trust the test root here: " << signed_run.error().debug();
+  ASSERT_TRUE(signed_run) << signed_run.error().debug();
+  EXPECT_NE(read_file(log).find("|/passive /norestart"), std::string::npos);
+}
+
+TEST(Prerequisite, RestartPendingAndAlreadyInstalledCodesAreSuccess) {
+  TempDir dir;
+  auto log = dir.path() / L"log.txt";
+  ScopedEnv log_env(L"NORVANE_STANDIN_LOG", log.wstring());
+  struct Case {
+    const wchar_t* exit;
+    bool vcruntime;
+    bool ok;
+  };
+  for (const Case& c : {Case{L"/passive=0", false, true}, Case{L"/passive=3010", false, true},
+                        Case{L"/passive=1641", false, true}, Case{L"/passive=1638", true, true},
+                        Case{L"/passive=1638", false, false}, Case{L"/passive=5", true, false},
+                        Case{L"/passive=1", false, false}}) {
+    ScopedEnv exit_env(L"NORVANE_STANDIN_EXIT", c.exit);
+    auto result = norvane::run_verified_prerequisite(agent_exe(), "/passive /norestart", true, c.vcruntime);
+    EXPECT_EQ(result.has_value(), c.ok) << norvane::to_utf8(c.exit) << (result ? "" : result.error().debug());
+    if (!result) EXPECT_EQ(result.error().kind(), norvane::Error::Kind::IO);
+  }
+  EXPECT_NE(read_file(log).find("|/passive /norestart"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine_test

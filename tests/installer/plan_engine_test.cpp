@@ -1,0 +1,303 @@
+// The plan as data: texts, weights and order of the steps, and what planning
+// refuses before anything is written.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "installer/child_setup.hpp"
+#include "installer/installer_core.hpp"
+#include "installer/removal_steps.hpp"
+#include "installer/step_status.hpp"
+#include "installer/uninstall_entry_step.hpp"
+#include "support/engine_test_support.hpp"
+
+namespace engine_test {
+namespace {
+
+using nlohmann::json;
+using norvane::to_utf16;
+
+struct Row {
+  std::string description;
+  std::uint32_t weight;
+  bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> rows_of(const norvane::Plan& plan) {
+  std::vector<Row> rows;
+  for (const auto& step : plan) rows.push_back({step.description, step.weight});
+  return rows;
+}
+
+std::string text(std::uint8_t id, std::string_view name = {}) {
+  static const auto table = norvane::ui_texts();
+  return norvane::step_description(table, id, name);
+}
+
+norvane::Arguments arguments_for(const std::filesystem::path& source) {
+  norvane::Arguments arguments;
+  arguments.source = norvane::to_utf8(source.wstring());
+  arguments.silent = true;
+  return arguments;
+}
+
+TEST(Plan, RunsStepsInOrderAndStopsAtTheFirstFailure) {
+  std::vector<int> ran;
+  std::vector<std::uint64_t> progress;
+  auto status = std::make_shared<const norvane::StepStatus>();
+  norvane::Plan plan;
+  plan.push_back({"one", status, [&] { ran.push_back(1); return norvane::VoidResult{}; }, 10});
+  plan.push_back({"two", status, [&]() -> norvane::VoidResult { ran.push_back(2); return norvane::fail(norvane::Error::invalid_size()); }, 20});
+  plan.push_back({"three", status, [&] { ran.push_back(3); return norvane::VoidResult{}; }, 30});
+  auto result = norvane::run_plan(std::move(plan), [&](const norvane::InstallStep&, std::uint64_t done, std::uint64_t total) {
+    EXPECT_EQ(total, 60u);
+    progress.push_back(done);
+  });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), norvane::Error::Kind::InvalidSize);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_EQ(progress, std::vector<std::uint64_t>{10});
+}
+
+TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
+  TempDir dir;
+  SourceFolder source(dir.path());
+  const std::string publisher = unique_name("NrTest Plan");
+  auto manifest = manifest_json(
+      "planned", "1.0", publisher, "Product",
+      {{{"displayName", "Agent"},
+        {"autoRegister", true},
+        {"isService", true},
+        {"isStartup", true},
+        {"startMenuShortcut", {{"", "Agent link"}}},
+        {"files", {{{"targetPath", "bin/app.exe"}}, {{"targetPath", "bin/lib.dll"}}}}},
+       {{"displayName", "Tool"}, {"autoRegister", true}, {"files", {{{"targetPath", "tool.exe"}}}}}});
+  source.add(manifest, {{"bin/app.exe", std::string(1000, 'a')}, {"bin/lib.dll", std::string(25, 'b')},
+                        {"tool.exe", "t"}});
+  // A program already in place gets its unregister and stop steps first.
+  auto install = program_files() / to_utf16(publisher) / L"Product";
+  write_file(install / L"bin" / L"app.exe", "old");
+
+  auto plan = norvane::plan_installation({}, {{"planned", "1.0"}}, {}, norvane::ui_texts(), arguments_for(dir.path()));
+  std::filesystem::remove_all(program_files() / to_utf16(publisher));
+  ASSERT_TRUE(plan) << plan.error().debug();
+  using namespace norvane::step_text;
+  EXPECT_EQ(rows_of(*plan), (std::vector<Row>{
+                                {text(stopping_unregistering, "Agent"), 1024},
+                                {text(stopping_unregistering, "Agent"), 1024},
+                                {text(copying_installer), 629145},
+                                {text(copying_installer), 102},
+                                {text(copying_file, "bin/app.exe"), 1000},
+                                {text(copying_file, "bin/lib.dll"), 25},
+                                {text(copying_file, "tool.exe"), 1},
+                                {text(checking_file, "bin/app.exe"), 100},
+                                {text(checking_file, "bin/lib.dll"), 2},
+                                {text(checking_file, "tool.exe"), 0},
+                                {text(registering_service, "Agent"), 10485760},
+                                {text(registering, "Tool"), 10485760},
+                                {text(registering_startup, "Agent"), 10240},
+                                {text(registering_start_menu, "Agent link"), 10240},
+                                {text(registering_uninstall), 1048576},
+                            }));
+  const auto& status = *plan->front().status;
+  EXPECT_EQ(status.title, "planned title");
+  EXPECT_EQ(status.tint, (norvane::Rgba{0x33, 0x66, 0x99, 0x40}));
+}
+
+TEST(Plan, AMissingRuntimeGetsThreeStepsAndNoOptionsPlanNothing) {
+  auto empty = norvane::plan_operations({}, norvane::ui_texts(), norvane::Arguments{});
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+
+  // A fresh prefix has no .NET; Wine's own vcruntime140.dll counts as installed.
+  auto plan = norvane::plan_installation({"dotnet8", "vcruntime140"}, {}, {}, norvane::ui_texts(), norvane::Arguments{});
+  ASSERT_TRUE(plan);
+  using namespace norvane::step_text;
+  EXPECT_EQ(rows_of(*plan), (std::vector<Row>{{text(downloading), 27262976},
+                                              {text(installing), 27262976 / 5},
+                                              {text(cleaning_up), 1}}));
+  EXPECT_EQ(plan->front().status->title, ".NET Runtime 8.0");
+  EXPECT_EQ(plan->front().status->tint.a, 0);
+}
+
+TEST(Plan, RefusesPathsThatLeaveTheirFolderBeforeWritingAnything) {
+  struct Case {
+    const char* publisher;
+    const char* target;
+    const char* target_path;
+  };
+  const Case cases[] = {
+      {"..", "Product", "a.txt"},          {"C:", "Product", "a.txt"},       {"Pub", "../Other", "a.txt"},
+      {"Pub", "Product", "../../evil.txt"}, {"Pub", "Product", "a/../../b"}, {"Pub", "Product", "C:/evil.txt"},
+      {"Pub", "Product", "bin\\..\\..\\x"}, {"Pub", "Product", "CON"},       {"Pub", "Product", "bin/nul.txt"},
+      {"Pub", "Product", "/abs.txt"},       {"Pub\\..", "Product", "a.txt"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    SourceFolder source(dir.path());
+    const std::string publisher = c.publisher == std::string("Pub") ? unique_name("NrTest Unsafe") : c.publisher;
+    auto manifest = manifest_json("unsafe", "1.0", publisher, c.target, {{{"files", {{{"targetPath", c.target_path}}}}}});
+    // The file itself sits in the source where the server would have it.
+    auto version_dir = dir.path() / L"unsafe" / L"windows.manifest" / L"stable" / L"1.0";
+    manifest["components"][0]["files"][0]["size"] = 0;
+    manifest["components"][0]["files"][0]["sha1"] = sha1_base64("");
+    write_file(version_dir / L"manifest.json", manifest.dump());
+
+    auto plan = norvane::plan_installation({}, {{"unsafe", "1.0"}}, {}, norvane::ui_texts(), arguments_for(dir.path()));
+    ASSERT_FALSE(plan) << c.publisher << " " << c.target << " " << c.target_path;
+    EXPECT_EQ(plan.error().kind(), norvane::Error::Kind::IO);
+    EXPECT_EQ(plan.error().io_failure()->kind, norvane::IoKind::InvalidInput) << plan.error().debug();
+    if (c.publisher == std::string("Pub"))
+      EXPECT_FALSE(std::filesystem::exists(program_files() / to_utf16(publisher)));
+  }
+}
+
+TEST(Removal, PlansEveryRowAndRemovesTheExtensionFolderEntriesFirst) {
+  TempDir dir;
+  auto install = dir.path() / L"Product";
+  write_file(install / L"bin" / L"app.exe", "x");
+  write_file(install / L"Extension" / L"a.bin", "a");
+  write_file(install / L"Extension" / L"b.bin", "b");
+  auto manifest_text = manifest_json("removed", "1.0", "Pub", "Product",
+                                     {{{"displayName", "App"},
+                                       {"autoRegister", true},
+                                       {"isStartup", true},
+                                       {"startMenuShortcut", {{"", "App link"}}},
+                                       {"files", {{{"targetPath", "bin/app.exe"}, {"size", 1}, {"sha1", ""}}}}}})
+                           .dump();
+  auto manifest = norvane::read_package_manifest(manifest_text);
+  ASSERT_TRUE(manifest) << manifest.error().debug();
+  auto plan = norvane::plan_removal(*manifest, install, norvane::ui_texts(), true, true);
+  ASSERT_TRUE(plan);
+  using namespace norvane::step_text;
+  EXPECT_EQ(rows_of(*plan), (std::vector<Row>{{text(stopping_unregistering, "App"), 1048576},
+                                              {text(stopping, "App"), 1048576},
+                                              {text(unregistering_startup, "App"), 2048},
+                                              {text(unregistering_start_menu, "App link"), 10240},
+                                              {text(removing_file, "bin/app.exe"), 1024},
+                                              {text(removing_file, "Extension\\a.bin"), 1024},
+                                              {text(removing_file, "Extension\\b.bin"), 1024},
+                                              {text(removing_file, "Extension"), 1024},
+                                              {text(removing_file, "manifest.json"), 102},
+                                              {text(removing_uninstall), 102}}));
+
+  // Without the Extension folder and with the program gone: no unregister step.
+  std::filesystem::remove(install / L"bin" / L"app.exe");
+  auto upgrade = norvane::plan_removal(*manifest, install, norvane::ui_texts(), true, false);
+  ASSERT_TRUE(upgrade);
+  EXPECT_EQ(upgrade->size(), 6u);
+  EXPECT_EQ(upgrade->front().description, text(stopping, "App"));
+}
+
+TEST(Removal, RemovesFilesAndEmptiedFoldersButNeverThePublisherSetup) {
+  TempDir dir;
+  auto publisher = dir.path() / L"Pub";
+  auto install = publisher / L"Product";
+  write_file(publisher / L"setup.exe", "setup");
+  write_file(install / L"bin" / L"app.exe", "x");
+  write_file(install / L"docs" / L"a.txt", "a");
+  write_file(install / L"manifest.json", "{}");
+  write_file(install / L"Extension" / L"e.bin", "e");
+
+  norvane::Plan plan;
+  auto status = std::make_shared<const norvane::StepStatus>();
+  for (const char* file : {"bin/app.exe", "docs/a.txt"})
+    plan.push_back({"", status, [install, file] { return norvane::remove_file_step(install, file); }, 1});
+  norvane::add_path_removal_steps(plan, status, "{}", install, L"Extension");
+  plan.push_back({"", status, [install] { return norvane::remove_manifest_step(install); }, 1});
+  ASSERT_TRUE(norvane::run_plan(std::move(plan)));
+  EXPECT_FALSE(std::filesystem::exists(install));
+  EXPECT_EQ(files_below(publisher), std::vector<std::string>{"setup.exe"});
+
+  // A kept manifest edited to point outside its folder removes nothing there.
+  write_file(dir.path() / L"outside.txt", "keep");
+  auto escaped = norvane::remove_file_step(install, "../../outside.txt");
+  EXPECT_FALSE(escaped);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / L"outside.txt"));
+}
+
+TEST(Removal, ALockedFileFailsAfterItsAttemptsAndGoesOnceReleased) {
+  TempDir dir;
+  auto file = dir.path() / L"sub" / L"locked.txt";
+  write_file(file, "x");
+  HANDLE lock = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  auto locked = norvane::remove_with_retry(dir.path(), L"sub\\locked.txt", {3, std::chrono::milliseconds(10)});
+  EXPECT_FALSE(locked);
+  EXPECT_EQ(locked.error().kind(), norvane::Error::Kind::IO);
+  CloseHandle(lock);
+  EXPECT_TRUE(norvane::remove_with_retry(dir.path(), L"sub\\locked.txt", {3, std::chrono::milliseconds(10)}));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / L"sub"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path())) << "the emptied base goes too";
+  std::filesystem::create_directories(dir.path());
+}
+
+TEST(Removal, ExitCodesOfComponentsMapToErrors) {
+  using K = norvane::Error::Kind;
+  EXPECT_FALSE(norvane::exit_code_error(0));
+  EXPECT_EQ(norvane::exit_code_error(100)->kind(), K::InvalidHash);
+  EXPECT_EQ(norvane::exit_code_error(101)->kind(), K::InvalidSize);
+  EXPECT_EQ(norvane::exit_code_error(102)->kind(), K::Unauthorized);
+  EXPECT_EQ(norvane::exit_code_error(7)->kind(), K::Unknown);
+}
+
+TEST(UninstallEntry, VersionNumbersSizeAndScope) {
+  auto base = norvane::read_package_manifest(manifest_json("entry", "10.3.20709", "Pub", "P",
+                                                           {{{"files", {{{"targetPath", "a"}, {"size", 1048000}, {"sha1", ""}},
+                                                                         {{"targetPath", "b"}, {"size", 575}, {"sha1", ""}}}}}})
+                                                 .dump());
+  ASSERT_TRUE(base);
+  auto find = [](const std::vector<norvane::RegistryValue>& values, const std::string& name) {
+    for (const auto& v : values)
+      if (v.name == name) return std::optional(v.data);
+    return std::optional<std::variant<std::string, std::uint32_t>>();
+  };
+  auto values = norvane::uninstall_entry_values(*base, L"C:\\Pub", L"C:\\Pub\\P", false, "20240102");
+  EXPECT_EQ(find(values, "VersionMajor"), (std::variant<std::string, std::uint32_t>(10u)));
+  EXPECT_EQ(find(values, "VersionMinor"), (std::variant<std::string, std::uint32_t>(3u)));
+  EXPECT_EQ(find(values, "EstimatedSize"), (std::variant<std::string, std::uint32_t>(1023u)));
+  EXPECT_EQ(find(values, "UninstallString"),
+            (std::variant<std::string, std::uint32_t>("C:\\Pub\\setup.exe  --uninstall=entry/10.3.20709 --current-user")));
+  EXPECT_FALSE(find(values, "Contact"));
+  EXPECT_EQ(values.front().name, "DisplayName");
+
+  auto letters = *base;
+  letters.version = "abc";
+  auto none = norvane::uninstall_entry_values(letters, L"C:\\Pub", L"C:\\Pub\\P", true, "20240102");
+  EXPECT_FALSE(find(none, "VersionMajor"));
+  EXPECT_FALSE(find(none, "VersionMinor"));
+  EXPECT_EQ(find(none, "UninstallString"),
+            (std::variant<std::string, std::uint32_t>("C:\\Pub\\setup.exe  --uninstall=entry/abc")));
+}
+
+TEST(ChildSetup, SplitsTheProgressAndWritesTheFragmentsInOrder) {
+  EXPECT_EQ(norvane::elevated_share(0, 1, 0, 2), 50u);
+  EXPECT_EQ(norvane::elevated_share(0, 0, 0, 1), 0u);
+  EXPECT_EQ(norvane::elevated_share(2, 0, 2, 1), 66u);
+
+  norvane::InstallerContext context;
+  context.source = "https://example.test/packages";
+  context.channel = norvane::Channel::Testing;
+  context.account = "alice";
+  context.password = "p w";
+  context.token = "tok";
+  context.override_account = true;
+  context.selected_extensions = {{"agent", "vss"}, {"other", "x"}, {"agent", "sql"}};
+  norvane::PackageManifest agent;
+  agent.id = "agent";
+  agent.version = "1.2";
+  agent.components.push_back({});
+  agent.components.back().register_account = true;
+  norvane::Prerequisite dotnet;
+  dotnet.id = "dotnet8";
+  EXPECT_EQ(norvane::child_argument_line({dotnet}, {agent}, true, 0, 50, context, true),
+            " --progress-min=0 --progress-max=50 --source=https://example.test/packages --channel=testing"
+            " --install-prerequisites=dotnet8 --install-extensions=agent:sql,agent:vss --install=agent/1.2"
+            " --password=\"p w\" --create-with-token=tok --account=alice --override-account --silent");
+  agent.components.back().register_account = false;
+  EXPECT_EQ(norvane::child_argument_line({}, {agent}, false, 50, 100, context, false),
+            " --progress-min=50 --progress-max=100 --source=https://example.test/packages --channel=testing"
+            " --current-user --install-extensions=agent:sql,agent:vss --install=agent/1.2");
+}
+
+}  // namespace
+}  // namespace engine_test

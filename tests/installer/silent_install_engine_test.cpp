@@ -1,0 +1,270 @@
+// The silent installer end to end: setup.exe under Wine installs packages from
+// a folder or an HTTP source, and what Windows then holds is read back.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+
+#include "installer/uninstall_entry_step.hpp"
+#include "io/platform.hpp"
+#include "io/process.hpp"
+#include "io/registry.hpp"
+#include "support/engine_test_support.hpp"
+#include "util/strings.hpp"
+
+namespace engine_test {
+namespace {
+
+using nlohmann::json;
+using norvane::to_utf16;
+using norvane::to_utf8;
+
+const std::string uninstall_root = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const std::string run_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// One test's world: a source folder, a stand-in log and unique names.
+struct Fixture {
+  TempDir dir;
+  SourceFolder source{dir.path() / L"source"};
+  std::filesystem::path log = dir.path() / L"standin.log";
+  ScopedEnv log_env{L"NORVANE_STANDIN_LOG", log.wstring()};
+  std::string publisher = unique_name("NrTest Pub");
+  std::string agent = read_file(agent_exe());
+
+  std::vector<std::string> log_lines() const {
+    std::vector<std::string> lines;
+    for (auto& line : norvane::split(read_file(log), '\n'))
+      if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+  std::string source_arg() const { return "--source=\"" + to_utf8(source.root().wstring()) + "\""; }
+};
+
+json agent_component(const std::string& shortcut) {
+  return {{"displayName", "{productName} service"},
+          {"autoRegister", true},
+          {"isService", true},
+          {"isStartup", true},
+          {"isUninstallIcon", true},
+          {"startMenuShortcut", {{"", shortcut}}},
+          {"files", {{{"targetPath", "bin/agent.exe"}}, {{"targetPath", "bin/data.txt"}}}}};
+}
+
+std::string today_utc() { return norvane::utc_install_date(); }
+
+// Runs a stored command line as Windows would run the Uninstall entry.
+RunOutput run_command_line(const std::string& line) {
+  auto split = norvane::split_command_line(line);
+  return run(std::filesystem::path(to_utf16(split.program)), split.arguments);
+}
+
+bool has_line_ending(const std::vector<std::string>& lines, const std::string& suffix) {
+  for (const auto& l : lines)
+    if (l.ends_with(suffix)) return true;
+  return false;
+}
+
+void check_installed_then_removed(Fixture& f, const std::string& id, const std::string& manifest_text, bool all_users,
+                                  const std::string& shortcut) {
+  const auto root = all_users ? program_files() : local_app_data();
+  const auto publisher_folder = root / to_utf16(f.publisher);
+  const auto install = publisher_folder / L"Product";
+  EXPECT_EQ(files_below(publisher_folder),
+            (std::vector<std::string>{"Product/bin/agent.exe", "Product/bin/data.txt", "Product/docs/readme.txt",
+                                      "Product/manifest.json", "setup.exe"}));
+  EXPECT_EQ(read_file(publisher_folder / L"setup.exe"), read_file(setup_exe()));
+  EXPECT_EQ(read_file(install / L"manifest.json"), manifest_text);
+  EXPECT_EQ(read_file(install / L"bin" / L"data.txt"), "data of " + id);
+
+  const std::string entry = uninstall_root + id + "-entry";
+  const std::string setup_copy = to_utf8((publisher_folder / L"setup.exe").wstring());
+  const std::string uninstall = "\"" + setup_copy + "\"  --uninstall=" + id + "/1.2.3" +
+                                (all_users ? "" : " --current-user");
+  EXPECT_EQ(reg_string(all_users, entry, "DisplayName"), id + " full title");
+  EXPECT_EQ(reg_string(all_users, entry, "UninstallString"), uninstall);
+  EXPECT_EQ(reg_string(all_users, entry, "QuietUninstallString"), uninstall + " --silent");
+  EXPECT_EQ(reg_string(all_users, entry, "DisplayVersion"), "1.2.3");
+  EXPECT_EQ(reg_dword(all_users, entry, "VersionMajor"), 1u);
+  EXPECT_EQ(reg_dword(all_users, entry, "VersionMinor"), 2u);
+  EXPECT_EQ(reg_dword(all_users, entry, "NoModify"), 1u);
+  EXPECT_EQ(reg_string(all_users, entry, "InstallDate"), today_utc());
+  EXPECT_EQ(reg_string(all_users, entry, "InstallLocation"), to_utf8(install.wstring()));
+  EXPECT_EQ(reg_string(all_users, entry, "DisplayIcon"), to_utf8(install.wstring()) + "\\bin/agent.exe");
+  std::uint32_t total = static_cast<std::uint32_t>(f.agent.size() + ("data of " + id).size() + 6);
+  EXPECT_EQ(reg_dword(all_users, entry, "EstimatedSize"), total / 1024);
+  EXPECT_EQ(reg_string(all_users, entry, "Publisher"), f.publisher);
+
+  const std::string program = to_utf8((install / L"bin" / L"agent.exe").wstring());
+  // Program Files holds a blank, so the value is quoted; the publisher name too.
+  EXPECT_EQ(reg_string(all_users, run_key, id + " title service"), "\"" + program + "\"");
+
+  auto menu = norvane::special_folder_path(all_users ? norvane::csidl_common_programs : norvane::csidl_programs);
+  auto lnk = menu / to_utf16(f.publisher) / to_utf16(shortcut + ".lnk");
+  auto link = read_link(lnk);
+  ASSERT_TRUE(link) << to_utf8(lnk.wstring());
+  EXPECT_EQ(norvane::ascii_lower(to_utf8(link->target)), norvane::ascii_lower(program));
+
+  auto lines = f.log_lines();
+  EXPECT_TRUE(has_line_ending(lines, program + "|--install")) << read_file(f.log);
+  EXPECT_TRUE(has_line_ending(lines, program + "|")) << "the startup start";
+
+  // Windows runs the UninstallString: everything goes but the shared setup.exe.
+  auto removed = run_command_line(uninstall);
+  EXPECT_EQ(removed.exit_code, 0u) << removed.out << removed.err;
+  EXPECT_EQ(files_below(publisher_folder), std::vector<std::string>{"setup.exe"});
+  EXPECT_FALSE(std::filesystem::exists(install));
+  EXPECT_FALSE(reg_key_exists(all_users, entry));
+  EXPECT_FALSE(reg_string(all_users, run_key, id + " title service"));
+  EXPECT_FALSE(std::filesystem::exists(lnk));
+  EXPECT_TRUE(has_line_ending(f.log_lines(), program + "|--uninstall"));
+  std::filesystem::remove_all(publisher_folder);
+}
+
+std::string add_agent_package(Fixture& f, const std::string& id, bool current_user, const std::string& shortcut) {
+  auto manifest = manifest_json(id, "1.2.3", f.publisher, "Product",
+                                {agent_component(shortcut), {{"files", {{{"targetPath", "docs/readme.txt"}}}}}});
+  manifest["defaultCurrentUser"] = current_user;
+  return f.source.add(manifest, {{"bin/agent.exe", f.agent}, {"bin/data.txt", "data of " + id}, {"docs/readme.txt", "readme"}});
+}
+
+TEST(SilentInstallation, InstallsFromAFolderAndTheUninstallStringRemovesIt) {
+  Fixture f;
+  const std::string id = unique_name("pkgfolder");
+  const std::string shortcut = "Agent " + id;
+  std::string text = add_agent_package(f, id, false, shortcut);
+
+  auto result = run(setup_exe(), "--silent " + f.source_arg());
+  ASSERT_EQ(result.exit_code, 0u) << result.out << result.err;
+  check_installed_then_removed(f, id, text, true, shortcut);
+}
+
+TEST(SilentInstallation, InstallsForTheCurrentUserFromHttpWhenTheServerFailsTwice) {
+  Fixture f;
+  const std::string id = unique_name("pkghttp");
+  const std::string shortcut = "Agent " + id;
+  std::string text = add_agent_package(f, id, true, shortcut);
+  HttpFixture server(f.source.root());
+  server.fail_next("/" + id + "/v1.2.3/bin/data.txt", 2);
+
+  auto result = run(setup_exe(), "--silent --source=" + server.base());
+  ASSERT_EQ(result.exit_code, 0u) << result.out << result.err;
+  EXPECT_EQ(server.requests("/" + id + "/v1.2.3/bin/data.txt"), 3);
+  EXPECT_FALSE(reg_key_exists(true, uninstall_root + id + "-entry")) << "nothing for all users";
+  check_installed_then_removed(f, id, text, false, shortcut);
+}
+
+TEST(SilentInstallation, UpgradesAnOwnInstallation) {
+  Fixture f;
+  const std::string id = unique_name("pkgup");
+  auto v1 = manifest_json(id, "1.0", f.publisher, "Product",
+                          {{{"autoRegister", true}, {"files", {{{"targetPath", "agent.exe"}}, {{"targetPath", "old.txt"}}, {{"targetPath", "a.txt"}}}}}});
+  f.source.add(v1, {{"agent.exe", f.agent}, {"old.txt", "old"}, {"a.txt", "a1"}});
+  auto first = run(setup_exe(), "--silent " + f.source_arg());
+  ASSERT_EQ(first.exit_code, 0u) << first.err;
+
+  auto v2 = manifest_json(id, "2.0", f.publisher, "Product",
+                          {{{"autoRegister", true}, {"files", {{{"targetPath", "agent.exe"}}, {{"targetPath", "new.txt"}}, {{"targetPath", "a.txt"}}}}}});
+  std::string text2 = f.source.add(v2, {{"agent.exe", f.agent}, {"new.txt", "new"}, {"a.txt", "a2"}});
+  auto second = run(setup_exe(), "--silent " + f.source_arg());
+  ASSERT_EQ(second.exit_code, 0u) << second.err;
+
+  auto publisher_folder = program_files() / to_utf16(f.publisher);
+  EXPECT_EQ(files_below(publisher_folder), (std::vector<std::string>{"Product/a.txt", "Product/agent.exe",
+                                                                      "Product/manifest.json", "Product/new.txt",
+                                                                      "setup.exe"}));
+  EXPECT_EQ(read_file(publisher_folder / L"Product" / L"a.txt"), "a2");
+  EXPECT_EQ(read_file(publisher_folder / L"Product" / L"manifest.json"), text2);
+  EXPECT_EQ(reg_string(true, uninstall_root + id + "-entry", "DisplayVersion"), "2.0");
+  std::vector<std::string> calls;
+  for (const auto& line : f.log_lines()) calls.push_back(line.substr(line.find('|') + 1));
+  EXPECT_EQ(calls, (std::vector<std::string>{"--install", "--uninstall", "--install"}));
+
+  auto removed = run_command_line(*reg_string(true, uninstall_root + id + "-entry", "QuietUninstallString"));
+  EXPECT_EQ(removed.exit_code, 0u) << removed.err;
+  EXPECT_EQ(files_below(publisher_folder), std::vector<std::string>{"setup.exe"});
+  std::filesystem::remove_all(publisher_folder);
+}
+
+TEST(SilentInstallation, ReplacesALegacyProduct) {
+  Fixture f;
+  const std::string id = unique_name("pkglegacy");
+  const std::string legacy_key = uninstall_root + unique_name("Legacy Product");
+  auto legacy_program = f.dir.path() / L"legacy" / L"uninst.exe";
+  write_file(legacy_program, f.agent);
+  {
+    auto key = norvane::RegistryKey::create(norvane::RegistryRoot::LocalMachine, legacy_key, norvane::RegistryView::View64);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->set_string("DisplayVersion", "0.9"));
+    std::string quoted = "\"" + to_utf8(legacy_program.wstring()) + "\"";
+    ASSERT_TRUE(key->set_string("UninstallString", quoted + " /legacy"));
+    ASSERT_TRUE(key->set_string("QuietUninstallString", quoted + " /legacy-quiet"));
+  }
+  auto manifest = manifest_json(id, "3.0", f.publisher, "Product",
+                                {{{"uninstallLegacyArgument", "--remove-legacy"}, {"files", {{{"targetPath", "agent.exe"}}}}}});
+  manifest["legacyUninstallPath"] = legacy_key;
+  manifest["allowCurrentUser"] = false;
+  f.source.add(manifest, {{"agent.exe", f.agent}});
+
+  auto result = run(setup_exe(), "--silent " + f.source_arg());
+  ASSERT_EQ(result.exit_code, 0u) << result.out << result.err;
+  std::vector<std::string> calls;
+  for (const auto& line : f.log_lines()) calls.push_back(line.substr(line.find('|') + 1));
+  EXPECT_EQ(calls, (std::vector<std::string>{"/legacy-quiet", "--remove-legacy"}));
+  EXPECT_FALSE(reg_key_exists(true, legacy_key));
+  EXPECT_EQ(reg_string(true, uninstall_root + id + "-entry", "DisplayVersion"), "3.0");
+
+  run_command_line(*reg_string(true, uninstall_root + id + "-entry", "QuietUninstallString"));
+  std::filesystem::remove_all(program_files() / to_utf16(f.publisher));
+}
+
+TEST(SilentInstallation, FailsWithTheChildsErrorAndSkipsThePerUserChild) {
+  Fixture f;
+  ScopedEnv exit_env(L"NORVANE_STANDIN_EXIT", L"--install=2");
+  const std::string system_id = unique_name("pkgsys");
+  const std::string user_id = unique_name("pkguser");
+  auto system = manifest_json(system_id, "1.0", f.publisher, "System",
+                              {{{"autoRegister", true}, {"files", {{{"targetPath", "agent.exe"}}}}}});
+  f.source.add(system, {{"agent.exe", f.agent}});
+  auto user = manifest_json(user_id, "1.0", f.publisher, "User", {{{"files", {{{"targetPath", "u.txt"}}}}}});
+  user["defaultCurrentUser"] = true;
+  f.source.add(user, {{"u.txt", "u"}});
+
+  auto result = run(setup_exe(), "--silent " + f.source_arg());
+  EXPECT_EQ(result.exit_code, 1u);
+  EXPECT_TRUE(result.err.starts_with("Error: ")) << result.err;
+  EXPECT_NE(result.err.find("Unknown"), std::string::npos) << "the child's own error text: " << result.err;
+  EXPECT_FALSE(std::filesystem::exists(local_app_data() / to_utf16(f.publisher))) << "no per-user child";
+  EXPECT_EQ(result.out.find("--current-user"), std::string::npos) << result.out;
+
+  // What the failed child wrote stays; its own removal cleans up.
+  run_command_line("\"" + to_utf8((program_files() / to_utf16(f.publisher) / L"setup.exe").wstring()) +
+                   "\" --uninstall=" + system_id + "/1.0 --silent");
+  std::filesystem::remove_all(program_files() / to_utf16(f.publisher));
+}
+
+TEST(Worker, CurrentUserInstallReportsTheConfigurationProgram) {
+  Fixture f;
+  const std::string id = unique_name("pkgcu");
+  auto manifest = manifest_json(id, "1.0", f.publisher, "Product",
+                                {{{"configurationApplication", true}, {"files", {{{"targetPath", "conf/configure.exe"}}}}}});
+  f.source.add(manifest, {{"conf/configure.exe", f.agent}});
+
+  auto result = norvane::run_and_wait(setup_exe(), "--install=" + id + " --current-user --silent " + f.source_arg(),
+                                      false, false);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->exit_code, 0u);
+  auto install = local_app_data() / to_utf16(f.publisher) / L"Product";
+  EXPECT_EQ(norvane::get_result_value(result->results, "configuration"),
+            to_utf8((install / L"conf" / L"configure.exe").wstring()));
+  EXPECT_TRUE(std::filesystem::exists(install / L"conf" / L"configure.exe"));
+  EXPECT_FALSE(reg_key_exists(true, uninstall_root + id + "-entry"));
+  auto uninstall = reg_string(false, uninstall_root + id + "-entry", "UninstallString");
+  ASSERT_TRUE(uninstall);
+  EXPECT_TRUE(uninstall->ends_with(" --uninstall=" + id + "/1.0 --current-user")) << *uninstall;
+  EXPECT_EQ(run_command_line(*uninstall + " --silent").exit_code, 0u);
+  EXPECT_FALSE(std::filesystem::exists(install));
+  std::filesystem::remove_all(local_app_data() / to_utf16(f.publisher));
+}
+
+}  // namespace
+}  // namespace engine_test

@@ -1,0 +1,411 @@
+#include "support/engine_test_support.hpp"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "io/path.hpp"
+#include "io/platform.hpp"
+#include "io/registry.hpp"
+#include "util/crypto.hpp"
+#include "util/strings.hpp"
+#include "util/version.hpp"
+
+namespace engine_test {
+
+using norvane::to_utf16;
+using norvane::to_utf8;
+
+TempDir::TempDir() {
+  path_ = std::filesystem::temp_directory_path() / to_utf16(unique_name("nreng"));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string sha1_base64(const std::string& bytes) {
+  auto digest = norvane::sha1(norvane::as_bytes_of(bytes));
+  if (!digest) throw std::runtime_error("sha1");
+  return norvane::base64_encode(*digest);
+}
+
+std::string unique_name(const std::string& stem) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  return stem + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(random() % 100000) + "-" +
+         std::to_string(counter++);
+}
+
+std::string SourceFolder::add(nlohmann::json manifest, const std::map<std::string, std::string>& contents,
+                              const std::string& channel) {
+  auto version_dir = root_ / to_utf16(manifest["id"].get<std::string>()) / L"windows.manifest" / to_utf16(channel) /
+                     to_utf16(manifest["version"].get<std::string>());
+  for (auto& component : manifest["components"]) {
+    for (auto& file : component["files"]) {
+      const std::string target = file["targetPath"];
+      auto found = contents.find(target);
+      std::string bytes = found == contents.end() ? std::string() : found->second;
+      if (!file.contains("size")) file["size"] = bytes.size();
+      if (!file.contains("sha1")) file["sha1"] = sha1_base64(bytes);
+      auto path = version_dir;
+      for (const auto& piece : norvane::split(target, '/')) path /= to_utf16(piece);
+      write_file(path, bytes);
+    }
+  }
+  std::string text = manifest.dump(2);
+  write_file(version_dir / L"manifest.json", text);
+  return text;
+}
+
+nlohmann::json manifest_json(const std::string& id, const std::string& version, const std::string& publisher,
+                             const std::string& target, nlohmann::json components) {
+  return {{"id", id},
+          {"title", {{"", id + " title"}, {"fr", id + " titre"}}},
+          {"fullTitle", {{"", id + " full title"}}},
+          {"shortTitle", {{"", id}}},
+          {"compactProductName", id + "-entry"},
+          {"color", "#336699"},
+          {"description", {{"", id + " description"}}},
+          {"version", version},
+          {"publisher", publisher},
+          {"target", target},
+          {"allowSystem", true},
+          {"allowCurrentUser", true},
+          {"components", std::move(components)}};
+}
+
+// ---- HTTP fixture -------------------------------------------------------
+
+namespace {
+
+struct WinsockInit {
+  WinsockInit() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+  }
+};
+
+bool send_all(SOCKET s, const char* data, std::size_t size) {
+  while (size > 0) {
+    int n = send(s, data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)), 0);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string query_value(const std::string& query, const std::string& name) {
+  for (const auto& piece : norvane::split(query, '&')) {
+    auto eq = piece.find('=');
+    if (eq != std::string::npos && piece.substr(0, eq) == name) return piece.substr(eq + 1);
+  }
+  return {};
+}
+
+}  // namespace
+
+HttpFixture::HttpFixture(std::filesystem::path root) : root_(std::move(root)) {
+  static WinsockInit init;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, 16) != 0)
+    throw std::runtime_error("cannot listen");
+  int length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  listener_ = s;
+  thread_ = std::thread([this] { serve(); });
+}
+
+HttpFixture::~HttpFixture() {
+  stopping_ = true;
+  closesocket(static_cast<SOCKET>(listener_));
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string HttpFixture::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void HttpFixture::fail_next(const std::string& prefix, int count, int status) {
+  std::lock_guard guard(mutex_);
+  faults_[prefix] = {count, status};
+}
+
+void HttpFixture::route(const std::string& prefix, Handler handler) {
+  std::lock_guard guard(mutex_);
+  routes_.emplace_back(prefix, std::move(handler));
+}
+
+int HttpFixture::requests(const std::string& prefix) const {
+  std::lock_guard guard(mutex_);
+  int total = 0;
+  for (const auto& [path, count] : counts_)
+    if (path.starts_with(prefix)) total += count;
+  return total;
+}
+
+void HttpFixture::serve() {
+  while (!stopping_) {
+    SOCKET client = accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
+    if (client == INVALID_SOCKET) break;
+    answer(client);
+    shutdown(client, SD_SEND);
+    closesocket(client);
+  }
+}
+
+void HttpFixture::answer(std::uintptr_t socket_value) {
+  SOCKET s = static_cast<SOCKET>(socket_value);
+  std::string request;
+  char buffer[4096];
+  while (request.find("\r\n\r\n") == std::string::npos) {
+    int n = recv(s, buffer, sizeof buffer, 0);
+    if (n <= 0) return;
+    request.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::istringstream line(request.substr(0, request.find("\r\n")));
+  std::string method, target;
+  line >> method >> target;
+  std::string path = target.substr(0, target.find('?'));
+  std::string query = target.find('?') == std::string::npos ? "" : target.substr(target.find('?') + 1);
+
+  int status = 200;
+  std::string headers;
+  std::optional<std::string> body;
+  std::filesystem::path file_to_send;
+  Handler handler;
+  {
+    std::lock_guard guard(mutex_);
+    counts_[target]++;
+    for (auto& [prefix, fault] : faults_) {
+      if (fault.first > 0 && target.starts_with(prefix)) {
+        fault.first--;
+        status = fault.second;
+        body = "injected failure";
+      }
+    }
+    if (!body)
+      for (const auto& [prefix, h] : routes_)
+        if (target.starts_with(prefix)) handler = h;
+  }
+  if (!body && handler) body = handler(target, headers, status);
+  if (!body) {
+    auto parts = norvane::split(path.substr(1), '/');
+    if (path == "/" || path.empty()) {
+      std::string list;
+      for (const auto& entry : std::filesystem::directory_iterator(root_))
+        if (entry.is_directory()) list += to_utf8(entry.path().filename().wstring()) + "\n";
+      body = list;
+    } else if (parts.size() == 2 && parts[1] == "version") {
+      auto folder = root_ / to_utf16(parts[0]) / to_utf16(query_value(query, "os")) /
+                    to_utf16(query_value(query, "channel"));
+      std::vector<std::filesystem::path> versions;
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) versions.push_back(entry.path());
+      if (versions.empty()) {
+        status = 404;
+        body = "no version";
+      } else {
+        std::stable_sort(versions.begin(), versions.end(), norvane::version_lt);
+        body = to_utf8(versions.back().filename().wstring());
+      }
+    } else if (parts.size() == 2 && parts[1] == "extension") {
+      auto list = root_ / to_utf16(parts[0]) / L"extensions.json";
+      if (std::filesystem::exists(list)) body = read_file(list);
+      else {
+        status = 404;
+        body = "no extensions";
+      }
+    } else if (parts.size() >= 4 && parts[1] == "extension" && parts[3].starts_with("v")) {
+      auto folder = root_ / to_utf16(parts[0]) / L"extension" / to_utf16(parts[2]) / to_utf16(parts[3].substr(1));
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        file_to_send = entry.path();
+        headers += "Content-Disposition: attachment; filename=\"" + to_utf8(entry.path().filename().wstring()) +
+                   "\"\r\n";
+        break;
+      }
+      if (file_to_send.empty()) {
+        status = 404;
+        body = "no extension";
+      }
+    } else if (parts.size() >= 3 && parts[1].starts_with("v")) {
+      for (const char* channel : {"stable", "testing", "unstable"}) {
+        auto file = root_ / to_utf16(parts[0]) / L"windows.manifest" / channel / to_utf16(parts[1].substr(1));
+        for (std::size_t i = 2; i < parts.size(); ++i) file /= to_utf16(parts[i]);
+        if (std::filesystem::is_regular_file(file)) {
+          file_to_send = file;
+          break;
+        }
+      }
+      if (file_to_send.empty()) {
+        status = 404;
+        body = "no such file";
+      }
+    } else {
+      status = 404;
+      body = "unknown route";
+    }
+  }
+
+  std::uint64_t length = body ? body->size() : std::filesystem::file_size(file_to_send);
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(length) +
+                     "\r\nConnection: close\r\n" + headers + "\r\n";
+  if (!send_all(s, head.data(), head.size())) return;
+  if (body) {
+    send_all(s, body->data(), body->size());
+    return;
+  }
+  std::ifstream in(file_to_send, std::ios::binary);
+  std::vector<char> chunk(1 << 20);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    if (in.gcount() > 0 && !send_all(s, chunk.data(), static_cast<std::size_t>(in.gcount()))) return;
+  }
+}
+
+// ---- processes, registry, links ----------------------------------------
+
+namespace {
+
+HANDLE inheritable_file(const std::filesystem::path& path) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+RunOutput run(const std::filesystem::path& program, const std::string& arguments) {
+  TempDir dir;
+  auto out_path = dir.path() / L"out.txt";
+  auto err_path = dir.path() / L"err.txt";
+  HANDLE out = inheritable_file(out_path);
+  HANDLE err = inheritable_file(err_path);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  std::wstring line = L"\"" + program.wstring() + L"\" " + to_utf16(arguments);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+    throw std::runtime_error("cannot start " + to_utf8(line));
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+  CloseHandle(out);
+  CloseHandle(err);
+  return {code, read_file(out_path), read_file(err_path)};
+}
+
+std::filesystem::path setup_exe() { return std::filesystem::path(to_utf16(NORVANE_SETUP_EXE)); }
+std::filesystem::path agent_exe() { return std::filesystem::path(to_utf16(NORVANE_AGENT_EXE)); }
+std::filesystem::path program_files() { return norvane::program_files_dir(); }
+std::filesystem::path local_app_data() { return norvane::special_folder_path(norvane::csidl_local_appdata); }
+
+namespace {
+norvane::RegistryRoot root_of(bool all_users) {
+  return all_users ? norvane::RegistryRoot::LocalMachine : norvane::RegistryRoot::CurrentUser;
+}
+}  // namespace
+
+std::optional<std::string> reg_string(bool all_users, const std::string& key, const std::string& name) {
+  auto k = norvane::RegistryKey::open(root_of(all_users), key, norvane::RegistryView::View64);
+  if (!k) return std::nullopt;
+  auto v = k->get_string(name);
+  if (!v) return std::nullopt;
+  return *v;
+}
+
+std::optional<std::uint32_t> reg_dword(bool all_users, const std::string& key, const std::string& name) {
+  auto k = norvane::RegistryKey::open(root_of(all_users), key, norvane::RegistryView::View64);
+  if (!k) return std::nullopt;
+  auto v = k->get_dword(name);
+  if (!v) return std::nullopt;
+  return *v;
+}
+
+bool reg_key_exists(bool all_users, const std::string& key) {
+  return norvane::RegistryKey::open(root_of(all_users), key, norvane::RegistryView::View64).has_value();
+}
+
+std::vector<std::string> files_below(const std::filesystem::path& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string relative = to_utf8(it->path().lexically_relative(folder).wstring());
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    files.push_back(relative);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+ScopedEnv::ScopedEnv(const wchar_t* name, const std::wstring& value) : name_(name) {
+  wchar_t buffer[32768];
+  DWORD n = GetEnvironmentVariableW(name, buffer, 32768);
+  if (n > 0 && n < 32768) old_ = std::wstring(buffer, n);
+  SetEnvironmentVariableW(name, value.c_str());
+}
+
+ScopedEnv::~ScopedEnv() { SetEnvironmentVariableW(name_.c_str(), old_ ? old_->c_str() : nullptr); }
+
+std::optional<LinkInfo> read_link(const std::filesystem::path& lnk) {
+  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::optional<LinkInfo> result;
+  IShellLinkW* link = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      if (SUCCEEDED(file->Load(lnk.c_str(), STGM_READ))) {
+        wchar_t target[MAX_PATH * 2]{};
+        wchar_t arguments[MAX_PATH * 2]{};
+        link->GetPath(target, MAX_PATH * 2, nullptr, SLGP_RAWPATH);
+        link->GetArguments(arguments, MAX_PATH * 2);
+        result = LinkInfo{target, arguments};
+      }
+      file->Release();
+    }
+    link->Release();
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+  return result;
+}
+
+}  // namespace engine_test

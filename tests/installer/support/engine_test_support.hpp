@@ -1,0 +1,125 @@
+// Helpers of the engine tests: package sources written on the fly, an HTTP
+// server over such a folder (with faults on demand), running setup.exe and
+// reading back what Windows holds.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace engine_test {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+std::string sha1_base64(const std::string& bytes);
+// A text unique within the test run (for publisher and product names).
+std::string unique_name(const std::string& stem);
+
+// A folder laid out as a package source:
+// root \ id \ windows.manifest \ channel \ version \ files, manifest.json.
+class SourceFolder {
+ public:
+  explicit SourceFolder(std::filesystem::path root) : root_(std::move(root)) {}
+  const std::filesystem::path& root() const { return root_; }
+  // `manifest` lacks sizes and digests: each component's "files" entries name
+  // their content in `contents` by targetPath. Returns the written text.
+  std::string add(nlohmann::json manifest, const std::map<std::string, std::string>& contents,
+                  const std::string& channel = "stable");
+
+ private:
+  std::filesystem::path root_;
+};
+
+// A minimal manifest with one component per entry of `components`.
+nlohmann::json manifest_json(const std::string& id, const std::string& version, const std::string& publisher,
+                             const std::string& target, nlohmann::json components);
+
+// An HTTP server on 127.0.0.1 over a SourceFolder, in the web layout.
+class HttpFixture {
+ public:
+  using Handler = std::function<std::optional<std::string>(const std::string& path, std::string& headers, int& status)>;
+  explicit HttpFixture(std::filesystem::path root);
+  ~HttpFixture();
+
+  std::string base() const;  // "http://127.0.0.1:PORT"
+  // The next `count` requests whose path starts with `prefix` answer `status`.
+  void fail_next(const std::string& prefix, int count, int status = 503);
+  // Requests whose path starts with `prefix` go to `handler` first.
+  void route(const std::string& prefix, Handler handler);
+  int requests(const std::string& prefix) const;
+
+ private:
+  void serve();
+  void answer(std::uintptr_t socket);
+
+  std::filesystem::path root_;
+  std::uintptr_t listener_ = 0;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::map<std::string, std::pair<int, int>> faults_;
+  std::vector<std::pair<std::string, Handler>> routes_;
+  std::map<std::string, int> counts_;
+  std::thread thread_;
+};
+
+struct RunOutput {
+  unsigned exit_code = 0;
+  std::string out;
+  std::string err;
+};
+// Runs `program` with the argument text and waits; standard output and
+// error captured.
+RunOutput run(const std::filesystem::path& program, const std::string& arguments);
+
+std::filesystem::path setup_exe();
+std::filesystem::path agent_exe();
+std::filesystem::path program_files();
+std::filesystem::path local_app_data();
+
+// `wine64 reg query`-like reading through the registry: nothing when missing.
+std::optional<std::string> reg_string(bool all_users, const std::string& key, const std::string& name);
+std::optional<std::uint32_t> reg_dword(bool all_users, const std::string& key, const std::string& name);
+bool reg_key_exists(bool all_users, const std::string& key);
+
+// Every file below a folder, relative, '/'-separated, sorted.
+std::vector<std::string> files_below(const std::filesystem::path& folder);
+
+// Sets an environment variable for this process and its children while it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(const wchar_t* name, const std::wstring& value);
+  ~ScopedEnv();
+
+ private:
+  std::wstring name_;
+  std::optional<std::wstring> old_;
+};
+
+// The target and arguments of a shell link, read with IShellLinkW.
+struct LinkInfo {
+  std::wstring target;
+  std::wstring arguments;
+};
+std::optional<LinkInfo> read_link(const std::filesystem::path& lnk);
+
+}  // namespace engine_test

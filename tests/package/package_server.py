@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""A small package server for the tests, over a folder laid out like a
+folder package source. Started in the background by the test run:
+
+  package_server.py start --root DIR --extensions DIR --state DIR
+  package_server.py stop --state DIR
+
+"start" returns once the server listens; STATE/port holds "HTTP_PORT TLS_PORT"
+(the TLS listener uses a self-signed certificate that nobody trusts).
+
+Besides the package routes, a base address may start with:
+  /status/CODE/...       every request answers CODE
+  /raw/HEX/...           every request answers the bytes HEX
+  /disposition/HEX/...   files come with Content-Disposition: the text HEX
+"""
+import argparse
+import http.server
+import os
+import re
+import signal
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+OS = "windows.manifest"
+CHANNELS = ("stable", "testing", "unstable")
+
+
+def version_key(name):
+    if re.fullmatch(r"\d+(\.\d+)*", name):
+        return (1, [int(p) for p in name.split(".")])
+    return (0, [])
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    root = ""
+    extensions = ""
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, body=b"", headers=()):
+        self.send_response(status)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        parts = [urllib.parse.unquote(p) for p in url.path.split("/")[1:]]
+        disposition = None
+        if len(parts) >= 2 and parts[0] == "status":
+            return self.answer(int(parts[1]), b"no")
+        if len(parts) >= 2 and parts[0] == "raw":
+            return self.answer(200, bytes.fromhex(parts[1]))
+        if len(parts) >= 2 and parts[0] == "disposition":
+            disposition = bytes.fromhex(parts[1]).decode("latin-1")
+            parts = parts[2:]
+        if parts == [""] or parts == []:
+            names = sorted(n for n in os.listdir(self.root) if os.path.isdir(os.path.join(self.root, n)))
+            return self.answer(200, "".join(n + "\n" for n in names).encode())
+        package = parts[0]
+        if len(parts) == 2 and parts[1] == "version":
+            folder = os.path.join(self.root, package, query.get("os", [""])[0], query.get("channel", [""])[0])
+            if not os.path.isdir(folder):
+                return self.answer(404, b"no such package")
+            versions = sorted(os.listdir(folder), key=version_key)
+            return self.answer(200, versions[-1].encode())
+        if len(parts) == 2 and parts[1] == "extension":
+            path = os.path.join(self.extensions, package + ".json")
+            if not os.path.isfile(path):
+                return self.answer(404, b"no extensions")
+            with open(path, "rb") as f:
+                return self.answer(200, f.read())
+        if len(parts) >= 5 and parts[1] == "extension" and parts[3].startswith("v"):
+            path = os.path.join(self.extensions, package, parts[2], parts[3][1:] + ".bin")
+            if not os.path.isfile(path):
+                return self.answer(404, b"no such extension")
+            with open(path, "rb") as f:
+                return self.answer(200, f.read(), [("Content-Disposition", 'attachment; filename="%s.bin"' % parts[2])])
+        if len(parts) >= 3 and parts[1].startswith("v"):
+            version = parts[1][1:]
+            for channel in CHANNELS:
+                path = os.path.join(self.root, package, OS, channel, version, *parts[2:])
+                if os.path.isfile(path):
+                    with open(path, "rb") as f:
+                        body = f.read()
+                    headers = []
+                    if disposition is not None:
+                        headers.append(("Content-Disposition", disposition))
+                    elif path.endswith(".exe"):
+                        headers.append(("Content-Disposition", 'attachment; filename="%s"' % parts[-1]))
+                    return self.answer(200, body, headers)
+            return self.answer(404, b"no such file")
+        return self.answer(404, b"unknown route")
+
+
+def serve(args):
+    Handler.root = args.root
+    Handler.extensions = args.extensions
+    plain = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    tls = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    cert = os.path.join(args.state, "server.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
+                    "-days", "2", "-keyout", cert, "-out", cert], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert)
+    tls.socket = context.wrap_socket(tls.socket, server_side=True)
+    threading.Thread(target=tls.serve_forever, daemon=True).start()
+    with open(os.path.join(args.state, "pid"), "w") as f:
+        f.write(str(os.getpid()))
+    tmp = os.path.join(args.state, "port.tmp")
+    with open(tmp, "w") as f:
+        f.write("%d %d\n" % (plain.server_address[1], tls.server_address[1]))
+    os.replace(tmp, os.path.join(args.state, "port"))
+    plain.serve_forever()
+
+
+def start(args):
+    os.makedirs(args.state, exist_ok=True)
+    stop(args)
+    port = os.path.join(args.state, "port")
+    if os.path.exists(port):
+        os.remove(port)
+    subprocess.Popen([sys.executable, __file__, "serve", "--root", args.root, "--extensions", args.extensions,
+                      "--state", args.state], start_new_session=True, stdin=subprocess.DEVNULL,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        if os.path.exists(port):
+            return 0
+        time.sleep(0.05)
+    print("package server did not start", file=sys.stderr)
+    return 1
+
+
+def stop(args):
+    pid_file = os.path.join(args.state, "pid")
+    if os.path.exists(pid_file):
+        with open(pid_file) as f:
+            pid = int(f.read().strip() or 0)
+        os.remove(pid_file)
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except OSError:
+            pass
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("command", choices=("start", "stop", "serve"))
+    parser.add_argument("--root", default="")
+    parser.add_argument("--extensions", default="")
+    parser.add_argument("--state", required=True)
+    args = parser.parse_args()
+    return {"start": start, "stop": stop, "serve": serve}[args.command](args) or 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

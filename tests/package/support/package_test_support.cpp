@@ -1,0 +1,70 @@
+#include "support/package_test_support.hpp"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "io/path.hpp"
+#include "util/strings.hpp"
+
+namespace norvane::test {
+
+namespace {
+
+RegistryKey create_or_die(RegistryRoot root, const std::string& path, RegistryView view) {
+  auto key = RegistryKey::create(root, path, view);
+  if (!key) {
+    ADD_FAILURE() << "cannot create " << path << ": " << key.error().debug();
+    std::abort();
+  }
+  return std::move(*key);
+}
+
+std::pair<std::string, std::string> server_ports() {
+  std::ifstream file(std::filesystem::path(to_utf16(NORVANE_PACKAGE_SERVER_PORT_FILE)));
+  std::string plain, tls;
+  file >> plain >> tls;
+  return {plain, tls};
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+  std::random_device random;
+  path_ = temp_dir() / (L"norvane-package-test-" + std::to_wstring(random()));
+  std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempFolder::write(const std::filesystem::path& relative, std::string_view content) const {
+  std::filesystem::path full = path_ / relative;
+  std::filesystem::create_directories(full.parent_path());
+  std::ofstream file(full, std::ios::binary);
+  file.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+void TempFolder::make_folder(const std::filesystem::path& relative) const {
+  std::filesystem::create_directories(path_ / relative);
+}
+
+ScopedKey::ScopedKey(RegistryRoot root, std::string path, RegistryView view)
+    : root_(root), path_(std::move(path)), view_(view), key_((RegistryKey::delete_tree(root_, path_, view_), create_or_die(root_, path_, view_))) {}
+
+ScopedKey::~ScopedKey() {
+  auto ignored = RegistryKey::delete_tree(root_, path_, view_);
+  (void)ignored;
+}
+
+std::string server_base() { return "http://127.0.0.1:" + server_ports().first; }
+std::string tls_server_base() { return "https://localhost:" + server_ports().second; }
+std::filesystem::path fixture_source() { return std::filesystem::path(to_utf16(NORVANE_FIXTURE_SOURCE)); }
+
+}  // namespace norvane::test

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "package/source/web_package_source.hpp"
+#include "support/package_test_support.hpp"
+
+namespace norvane {
+namespace {
+
+const std::string os = "windows.manifest";
+
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string hex(std::string_view text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+TEST(WebPackageSource, ListsPackagesVersionsAndManifests) {
+  WebPackageSource source(test::server_base());
+  auto packages = source.list_packages(os);
+  ASSERT_TRUE(packages) << packages.error().debug();
+  EXPECT_EQ(*packages, (std::vector<std::filesystem::path>{L"backup", L"backup-ui"}));
+  EXPECT_EQ(source.fetch_latest_version(L"backup", os, Channel::Unstable), "10.5.2");
+
+  auto listed = source.list_package_manifests(os, Channel::Stable);
+  ASSERT_TRUE(listed) << listed.error().debug();
+  ASSERT_EQ(listed->size(), 2u);
+  EXPECT_EQ((*listed)[0].manifest.id, "backup");
+  EXPECT_EQ((*listed)[0].manifest.version, "10.3.5");
+  EXPECT_EQ((*listed)[1].manifest.id, "backup-ui");
+  EXPECT_FALSE((*listed)[1].manifest.literal.empty());
+}
+
+TEST(WebPackageSource, FilesWithAndWithoutContentDisposition) {
+  WebPackageSource source(test::server_base());
+  auto program = source.fetch_file(L"backup", os, "10.3.5", std::filesystem::path(L"agent") / L"BackupAgent.exe");
+  ASSERT_TRUE(program) << program.error().debug();
+  EXPECT_EQ(text_of(program->bytes), "backup agent 10.3.5\n");
+  EXPECT_EQ(program->file_name, "BackupAgent.exe");
+
+  auto notes = source.fetch_file(L"backup", os, "10.3.5", std::filesystem::path(L"agent") / L"notes.txt");
+  ASSERT_TRUE(notes) << notes.error().debug();
+  EXPECT_FALSE(notes->file_name);
+
+  std::uint64_t received = 0;
+  std::optional<std::uint64_t> total;
+  auto name = source.fetch_file_chunked(L"backup", os, "10.3.5", L"manifest.json",
+                                        [&](const FileChunk& chunk) -> VoidResult {
+                                          received = chunk.received;
+                                          total = chunk.total;
+                                          return {};
+                                        });
+  ASSERT_TRUE(name);
+  EXPECT_GT(received, 0u);
+  EXPECT_EQ(total, received);
+}
+
+TEST(WebPackageSource, ExtensionsTakeTheirListedIdAndPath) {
+  WebPackageSource source(test::server_base());
+  auto extensions = source.fetch_extensions(L"backup", os, Channel::Stable);
+  ASSERT_TRUE(extensions) << extensions.error().debug();
+  ASSERT_EQ(extensions->size(), 2u);
+  const PackageExtensionManifest* vss = nullptr;
+  for (const auto& extension : *extensions) {
+    if (extension.id == "vss") vss = &extension;
+  }
+  ASSERT_NE(vss, nullptr);
+  EXPECT_EQ(vss->path, std::filesystem::path(L"backup") / L"extension" / L"vss");
+  EXPECT_EQ(vss->size, 17u);
+  auto file = source.fetch_file(vss->path, os, vss->version, {});
+  ASSERT_TRUE(file) << file.error().debug();
+  EXPECT_EQ(text_of(file->bytes), "vss module 1.0.0\n");
+  EXPECT_EQ(file->file_name, "vss.bin");
+
+  auto none = source.fetch_extensions(L"backup-ui", os, Channel::Stable);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind(), Error::Kind::IO);
+}
+
+TEST(WebPackageSource, ErrorStatusIsNotFound) {
+  for (const char* status : {"404", "500", "403"}) {
+    WebPackageSource source(test::server_base() + "/status/" + status);
+    auto packages = source.list_packages(os);
+    ASSERT_FALSE(packages) << status;
+    ASSERT_NE(packages.error().io_failure(), nullptr) << packages.error().debug();
+    EXPECT_EQ(packages.error().io_failure()->kind, IoKind::NotFound);
+    EXPECT_FALSE(source.fetch_file(L"backup", os, "1", L"x"));
+  }
+}
+
+TEST(WebPackageSource, BodiesAreTakenAsTheyCome) {
+  // Lines: "\r\n" endings lose the "\r", empty lines stay, the last break ends the last line.
+  WebPackageSource lines(test::server_base() + "/raw/" + hex("a\r\n\r\nb\n"));
+  EXPECT_EQ(lines.list_packages(os), (std::vector<std::filesystem::path>{L"a", L"", L"b"}));
+  // A version keeps its line break; a manifest that is no manifest is InvalidData.
+  WebPackageSource garbage(test::server_base() + "/raw/" + hex("1.0\n"));
+  EXPECT_EQ(garbage.fetch_latest_version(L"p", os, Channel::Stable), "1.0\n");
+  auto manifest = garbage.fetch_manifest(L"p", os, "1.0");
+  ASSERT_FALSE(manifest);
+  ASSERT_NE(manifest.error().io_failure(), nullptr);
+  EXPECT_EQ(manifest.error().io_failure()->kind, IoKind::InvalidData);
+  // ... and an extension list that is no list is a Json error.
+  auto extensions = garbage.fetch_extensions(L"p", os, Channel::Stable);
+  ASSERT_FALSE(extensions);
+  EXPECT_EQ(extensions.error().kind(), Error::Kind::Json);
+  // A package whose manifest fails is left out; the list itself succeeds.
+  auto listed = garbage.list_package_manifests(os, Channel::Stable);
+  ASSERT_TRUE(listed);
+  EXPECT_TRUE(listed->empty());
+}
+
+TEST(WebPackageSource, ContentDispositionForms) {
+  struct Case {
+    const char* value;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {R"(attachment; filename="setup.exe")", "setup.exe"},
+      {"attachment;filename=plain.bin ; size=3", "plain.bin"},
+      {"inline; filename*=UTF-8''x.exe", std::nullopt},
+      {"attachment", std::nullopt},
+      {R"(attachment; filename= ""q.exe"" )", "q.exe"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(content_disposition_file_name(c.value), c.name) << c.value;
+
+  // Through the server: a value with a character beyond visible ASCII gives no name.
+  WebPackageSource source(test::server_base() + "/disposition/" + hex("attachment; filename=\"caf\xE9.exe\""));
+  auto file = source.fetch_file(L"backup", os, "10.3.5", L"manifest.json");
+  ASSERT_TRUE(file) << file.error().debug();
+  EXPECT_FALSE(file->file_name);
+  WebPackageSource named(test::server_base() + "/disposition/" + hex("attachment; filename=\"m.json\""));
+  EXPECT_EQ(named.fetch_file(L"backup", os, "10.3.5", L"manifest.json")->file_name, "m.json");
+}
+
+TEST(WebPackageSource, NoServerOrUntrustedTlsIsAnHttpError) {
+  for (const std::string& base : {std::string("http://127.0.0.1:1"), test::tls_server_base(),
+                                  std::string("http://bad host name")}) {
+    WebPackageSource source(base);
+    auto packages = source.list_packages(os);
+    ASSERT_FALSE(packages) << base;
+    EXPECT_EQ(packages.error().kind(), Error::Kind::Http) << base << ": " << packages.error().debug();
+  }
+}
+
+}  // namespace
+}  // namespace norvane

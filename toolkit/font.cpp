@@ -1,0 +1,389 @@
+#include "toolkit/font.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+
+#include "toolkit/canvas.hpp"
+#include "toolkit/system_font.hpp"
+#include "toolkit/utf.hpp"
+
+namespace tk {
+
+class FontFace {
+ public:
+  FontFace(std::vector<unsigned char> data, std::string family, int weight)
+      : data_(std::move(data)), family(std::move(family)), weight(weight) {}
+
+  bool init() {
+    int offset = stbtt_GetFontOffsetForIndex(data_.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&info, data_.data(), offset)) return false;
+    int a, d, g;
+    stbtt_GetFontVMetrics(&info, &a, &d, &g);
+    ascent = static_cast<float>(a);
+    descent = static_cast<float>(d);
+    line_gap = static_cast<float>(g);
+    em_scale = stbtt_ScaleForMappingEmToPixels(&info, 1.f);
+    return true;
+  }
+
+  int glyph(char32_t c) const {
+    auto it = glyphs_.find(c);
+    if (it != glyphs_.end()) return it->second;
+    int g = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
+    glyphs_.emplace(c, g);
+    return g;
+  }
+  // In font units.
+  float advance(int g) const {
+    auto it = advances_.find(g);
+    if (it != advances_.end()) return it->second;
+    int adv, lsb;
+    stbtt_GetGlyphHMetrics(&info, g, &adv, &lsb);
+    advances_.emplace(g, static_cast<float>(adv));
+    return static_cast<float>(adv);
+  }
+  float kern(int a, int b) const {
+    const std::uint64_t key = (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b);
+    auto it = kerning_.find(key);
+    if (it != kerning_.end()) return it->second;
+    float k = static_cast<float>(stbtt_GetGlyphKernAdvance(&info, a, b));
+    kerning_.emplace(key, k);
+    return k;
+  }
+  std::string_view name() const { return family; }
+
+  stbtt_fontinfo info{};
+  float ascent = 0, descent = 0, line_gap = 0, em_scale = 0;
+
+ private:
+  std::vector<unsigned char> data_;
+
+ public:
+  std::string family;
+  int weight;
+
+ private:
+  mutable std::unordered_map<char32_t, int> glyphs_;
+  mutable std::unordered_map<int, float> advances_;
+  mutable std::unordered_map<std::uint64_t, float> kerning_;
+};
+
+namespace {
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Name table string (UTF-16BE from the Windows platform) as UTF-8.
+std::string name_string(const stbtt_fontinfo& info, int name_id) {
+  int len = 0;
+  const char* s = stbtt_GetFontNameString(&info, &len, STBTT_PLATFORM_ID_MICROSOFT, STBTT_MS_EID_UNICODE_BMP,
+                                          STBTT_MS_LANG_ENGLISH, name_id);
+  if (!s) return {};
+  std::wstring w;
+  for (int i = 0; i + 1 < len; i += 2)
+    w += static_cast<wchar_t>((static_cast<unsigned char>(s[i]) << 8) | static_cast<unsigned char>(s[i + 1]));
+  return wide_to_utf8(w);
+}
+
+int os2_weight(const stbtt_fontinfo& info) {
+  stbtt_uint32 os2 = stbtt__find_table(info.data, static_cast<stbtt_uint32>(info.fontstart), "OS/2");
+  if (!os2) return 400;
+  return ttUSHORT(info.data + os2 + 4);
+}
+
+// Rasterised glyphs, packed in shelves on atlas pages.
+class GlyphAtlas {
+ public:
+  struct Entry {
+    int page = -1;
+    int x = 0, y = 0, w = 0, h = 0;
+    int x0 = 0, y0 = 0;  // offset of the bitmap from the pen position on the baseline
+  };
+
+  const Entry& get(const FontFace* face, int glyph, float px, int subpixel) {
+    const std::uint64_t size_q = static_cast<std::uint64_t>(std::lround(px * 8));
+    const Key key{face, (static_cast<std::uint64_t>(glyph) << 32) | (size_q << 2) | static_cast<std::uint64_t>(subpixel)};
+    auto it = entries_.find(key);
+    if (it != entries_.end()) return it->second;
+    Entry e;
+    const float scale = face->em_scale * px;
+    const float shift = static_cast<float>(subpixel) / subpixels;
+    int x0, y0, x1, y1;
+    stbtt_GetGlyphBitmapBoxSubpixel(&face->info, glyph, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
+    e.w = x1 - x0;
+    e.h = y1 - y0;
+    e.x0 = x0;
+    e.y0 = y0;
+    if (e.w > 0 && e.h > 0 && allocate(e)) {
+      Page& p = pages_[e.page];
+      stbtt_MakeGlyphBitmapSubpixel(&face->info, p.pixels.data() + e.y * page_size + e.x, e.w, e.h, page_size, scale,
+                                    scale, shift, 0, glyph);
+    } else {
+      e.w = e.h = 0;
+    }
+    return entries_.emplace(key, e).first->second;
+  }
+
+  Mask mask(const Entry& e) const {
+    return {pages_[e.page].pixels.data() + e.y * page_size + e.x, e.w, e.h, page_size};
+  }
+
+  static constexpr int subpixels = 4;
+
+ private:
+  static constexpr int page_size = 1024;
+  struct Page {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(page_size) * page_size);
+    int shelf_y = 0, shelf_h = 0, cursor_x = 0;
+  };
+  struct Key {
+    const FontFace* face;
+    std::uint64_t id;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.face) ^ (std::hash<std::uint64_t>()(k.id) * 31);
+    }
+  };
+
+  bool allocate(Entry& e) {
+    if (e.w + 1 > page_size || e.h + 1 > page_size) return false;
+    if (pages_.empty()) pages_.emplace_back();
+    Page* p = &pages_.back();
+    if (p->cursor_x + e.w + 1 > page_size) {
+      p->shelf_y += p->shelf_h;
+      p->shelf_h = 0;
+      p->cursor_x = 0;
+    }
+    if (p->shelf_y + e.h + 1 > page_size) {
+      pages_.emplace_back();
+      p = &pages_.back();
+    }
+    e.page = static_cast<int>(pages_.size() - 1);
+    e.x = p->cursor_x;
+    e.y = p->shelf_y;
+    p->cursor_x += e.w + 1;
+    p->shelf_h = std::max(p->shelf_h, e.h + 1);
+    return true;
+  }
+
+  std::vector<Page> pages_;
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+};
+}  // namespace
+
+struct FontRegistry::Impl {
+  std::vector<std::unique_ptr<FontFace>> faces;
+  std::vector<std::string> asked_system;  // lower-case families already asked of GDI
+};
+
+namespace {
+GlyphAtlas& glyph_atlas() {
+  static GlyphAtlas atlas;
+  return atlas;
+}
+}  // namespace
+
+FontRegistry::FontRegistry() : impl_(std::make_unique<Impl>()) {}
+FontRegistry::~FontRegistry() = default;
+
+FontRegistry& FontRegistry::shared() {
+  static FontRegistry registry;
+  return registry;
+}
+
+VoidResult FontRegistry::add(std::span<const unsigned char> data, std::string family, int weight) {
+  auto face = std::make_unique<FontFace>(std::vector<unsigned char>(data.begin(), data.end()), std::move(family), weight);
+  if (!face->init()) return fail("The font data cannot be read");
+  if (face->family.empty()) {
+    face->family = name_string(face->info, 16);
+    if (face->family.empty()) face->family = name_string(face->info, 1);
+  }
+  if (face->weight <= 0) face->weight = os2_weight(face->info);
+  impl_->faces.push_back(std::move(face));
+  return {};
+}
+
+VoidResult FontRegistry::add_system_font(const std::string& family, int weight) {
+  impl_->asked_system.push_back(lower(family));
+  auto data = detail::system_font_data(family, weight);
+  if (!data) return fail("The system has no font data for " + family);
+  return add(*data, family, weight);
+}
+
+const FontFace* FontRegistry::match(std::string_view family, int weight) {
+  const std::string want = lower(family);
+  const FontFace* best = nullptr;
+  int best_distance = 0;
+  auto consider = [&](bool any_family) {
+    for (const auto& f : impl_->faces) {
+      if (!any_family && lower(f->family) != want) continue;
+      int d = std::abs(f->weight - weight);
+      if (!best || d < best_distance) {
+        best = f.get();
+        best_distance = d;
+      }
+    }
+  };
+  consider(false);
+  if (!best && !want.empty() &&
+      std::find(impl_->asked_system.begin(), impl_->asked_system.end(), want) == impl_->asked_system.end()) {
+    (void)add_system_font(std::string(family), weight);  // failure: fall back below
+    consider(false);
+  }
+  if (!best && !impl_->faces.empty()) return impl_->faces.front().get();
+  return best;
+}
+
+namespace {
+bool is_blank(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
+}  // namespace
+
+TextLayout layout_text(std::string_view text, const TextStyle& style, float max_width, bool wrap) {
+  TextLayout out;
+  out.style = style;
+  const FontFace* face = FontRegistry::shared().match(style.family, style.weight);
+  out.face = face;
+  if (!face) {
+    out.lines.emplace_back();
+    return out;
+  }
+  const float scale = face->em_scale * style.size;
+  out.ascent = face->ascent * scale;
+  out.line_height = (face->ascent - face->descent + face->line_gap) * scale;
+  const float ls = style.letter_spacing;
+
+  TextLine line;
+  int previous = -1;
+  float pen = 0;
+  // Index in line.glyphs just after the last blank, and that blank's offset.
+  std::size_t break_at = 0;
+  bool has_break = false;
+  std::uint32_t break_offset = 0;
+
+  auto finish = [&](TextLine& l) {
+    // Width: the pen after the last glyph, without its letter spacing.
+    l.width = 0;
+    if (!l.glyphs.empty()) l.width = l.glyphs.back().x + l.glyphs.back().advance - ls;
+    out.width = std::max(out.width, l.width);
+    out.lines.push_back(std::move(l));
+  };
+
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::uint32_t offset = static_cast<std::uint32_t>(i);
+    char32_t c = decode_utf8(text, i);
+    if (c == '\r') continue;
+    if (c == '\n') {
+      line.end = offset;
+      finish(line);
+      line = TextLine{};
+      line.begin = static_cast<std::uint32_t>(i);
+      previous = -1;
+      pen = 0;
+      has_break = false;
+      continue;
+    }
+    const int g = face->glyph(c);
+    if (previous >= 0) {
+      const float k = face->kern(previous, g) * scale;
+      if (!line.glyphs.empty()) line.glyphs.back().advance += k;
+      pen += k;
+    }
+    PlacedGlyph pg{g, pen, face->advance(g) * scale + ls, offset};
+    if (wrap && !is_blank(c) && has_break && pen + pg.advance - ls > max_width + 0.01f) {
+      // Move the glyphs after the last blank to a new line.
+      TextLine next;
+      next.begin = break_offset + 1;
+      const float shift = break_at < line.glyphs.size() ? line.glyphs[break_at].x : pen;
+      for (std::size_t k = break_at; k < line.glyphs.size(); ++k) {
+        PlacedGlyph moved = line.glyphs[k];
+        moved.x -= shift;
+        next.glyphs.push_back(moved);
+      }
+      line.glyphs.resize(break_at);
+      // Drop the blank(s) that ended the line.
+      while (!line.glyphs.empty() && line.glyphs.back().offset >= break_offset) line.glyphs.pop_back();
+      line.end = break_offset;
+      finish(line);
+      line = std::move(next);
+      pen -= shift;
+      pg.x = pen;
+      has_break = false;
+    }
+    line.glyphs.push_back(pg);
+    pen += pg.advance;
+    previous = g;
+    if (wrap && is_blank(c)) {
+      has_break = true;
+      break_at = line.glyphs.size();
+      break_offset = offset;
+    }
+  }
+  line.end = static_cast<std::uint32_t>(text.size());
+  finish(line);
+  // A line that wrapped keeps its blank out of the width: recompute widths
+  // without trailing blanks.
+  out.width = 0;
+  for (auto& l : out.lines) {
+    std::size_t n = l.glyphs.size();
+    while (n > 0 && l.glyphs[n - 1].offset < text.size() && is_blank(static_cast<unsigned char>(text[l.glyphs[n - 1].offset])) &&
+           wrap)
+      --n;
+    l.width = n ? l.glyphs[n - 1].x + l.glyphs[n - 1].advance - ls : 0;
+    out.width = std::max(out.width, l.width);
+  }
+  out.height = out.line_height * static_cast<float>(std::max<std::size_t>(1, out.lines.size()));
+  return out;
+}
+
+float TextLayout::x_of_offset(std::size_t line, std::uint32_t offset) const {
+  if (line >= lines.size()) return 0;
+  const auto& l = lines[line];
+  for (const auto& g : l.glyphs)
+    if (g.offset >= offset) return g.x;
+  return l.glyphs.empty() ? 0 : l.glyphs.back().x + l.glyphs.back().advance - style.letter_spacing;
+}
+
+std::uint32_t TextLayout::offset_at_x(std::size_t line, float x) const {
+  if (line >= lines.size()) return 0;
+  const auto& l = lines[line];
+  for (const auto& g : l.glyphs)
+    if (x < g.x + g.advance / 2) return g.offset;
+  return l.end;
+}
+
+void draw_text_line(Canvas& canvas, const TextLayout& layout, std::size_t line, Point origin, Color color) {
+  if (!layout.face || line >= layout.lines.size() || color.a == 0) return;
+  GlyphAtlas& atlas = glyph_atlas();
+  const float scale = canvas.scale();
+  const float px = layout.style.size * scale;
+  const Point dev = canvas.to_device(origin);
+  const int baseline = static_cast<int>(std::lround(dev.y + layout.ascent * scale));
+  const Rect clip = canvas.device_clip();
+  for (const auto& g : layout.lines[line].glyphs) {
+    const float pen = dev.x + g.x * scale;
+    const float fl = std::floor(pen);
+    int sub = static_cast<int>(std::lround((pen - fl) * GlyphAtlas::subpixels));
+    int ix = static_cast<int>(fl);
+    if (sub == GlyphAtlas::subpixels) {
+      sub = 0;
+      ++ix;
+    }
+    if (static_cast<float>(ix) > clip.right() + 2) break;
+    const auto& e = atlas.get(layout.face, g.glyph, px, sub);
+    if (e.w == 0) continue;
+    canvas.draw_mask(atlas.mask(e), ix + e.x0, baseline + e.y0, color);
+  }
+}
+
+}  // namespace tk

@@ -1,0 +1,54 @@
+// A text element. Unset font settings take the window's defaults and an unset
+// colour the palette's foreground. Text that does not fit overflows its box
+// (unless the element clips).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "toolkit/element.hpp"
+#include "toolkit/font.hpp"
+
+namespace tk {
+
+enum class HorizontalAlignment : std::uint8_t { Left, Center, Right };
+enum class VerticalAlignment : std::uint8_t { Top, Center, Bottom };
+enum class TextWrap : std::uint8_t { NoWrap, WordWrap };
+
+class Text : public Element {
+ public:
+  Property<std::string> text;
+  Property<std::optional<std::string>> font_family;
+  Property<std::optional<float>> font_size;
+  Property<std::optional<int>> font_weight;
+  Property<std::optional<Color>> color;
+  Property<float> letter_spacing{0.f};
+  Property<HorizontalAlignment> horizontal_alignment{HorizontalAlignment::Left};
+  Property<VerticalAlignment> vertical_alignment{VerticalAlignment::Top};
+  Property<TextWrap> wrap{TextWrap::NoWrap};
+
+  // The effective style and colour (defaults resolved).
+  TextStyle style() const;
+  Color effective_color() const;
+  // The layout for a width (cached).
+  const TextLayout& layout_for(float width);
+
+  AxisHint measure_horizontal() override;
+  AxisHint measure_vertical(float width) override;
+  void paint(Canvas& canvas) override;
+  std::string_view kind() const override { return "Text"; }
+  Role role() const override { return Role::Text; }
+  std::string label() const override { return text.get(); }
+
+ private:
+  struct Cached {
+    std::string text;
+    TextStyle style;
+    float width = -1;
+    bool wrap = false;
+    TextLayout layout;
+  };
+  Cached cache_;
+};
+
+}  // namespace tk
