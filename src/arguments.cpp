@@ -261,27 +261,28 @@ std::vector<std::string> parse_prerequisite_ids(const std::optional<std::string>
   return split(*value, ',');
 }
 
+// The password, the token and the account are all quoted: an account typed
+// in the dialog or read from the agent's configuration, or a token, that held
+// a blank would otherwise reach the child as several arguments (and could add
+// options of its own). Values without blanks or quotes stay unchanged.
 void append_credential_args(std::string& line, const std::optional<std::string>& account,
                             const std::optional<std::string>& password, const std::optional<std::string>& token,
                             bool override_account) {
   bool appended = false;
+  auto append = [&line](std::string_view fragment, const std::string& value) {
+    line += fragment;
+    line += quote_argument(value);
+  };
   if (password) {
     if (account) {
-      line += password_fragment;
-      line += quote_argument(*password);
-      if (token) {
-        line += create_with_token_fragment;
-        line += *token;
-      }
-      line += account_fragment;
-      line += *account;
+      append(password_fragment, *password);
+      if (token) append(create_with_token_fragment, *token);
+      append(account_fragment, *account);
       appended = true;
     }
   } else if (token && account) {
-    line += create_with_token_fragment;
-    line += *token;
-    line += account_fragment;
-    line += *account;
+    append(create_with_token_fragment, *token);
+    append(account_fragment, *account);
     appended = true;
   }
   if (appended && override_account) line += override_account_fragment;

@@ -36,8 +36,7 @@ SetupOutcome run_elevated_restart(const std::vector<std::wstring>& args) {
   auto child = run_self(join(quoted, " "), true);
   if (!child) return fail(as_io_error(child.error()));
   if (auto err = get_result_value(child->results, "err")) {
-    // One line per joined value: the parent's reader joins them again.
-    for (const std::string& line : split(*err, '\n')) write_process_result("err", line);
+    write_process_result("err", *err);
     if (child->exit_code != 0) write_stderr("Error: " + *err + "\n");
   }
   return child->exit_code;

@@ -9,31 +9,38 @@ namespace tk {
 namespace {
 inline std::uint32_t div255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
-// src channels are premultiplied, 0..255.
-inline void blend(std::uint32_t& d, std::uint32_t sr, std::uint32_t sg, std::uint32_t sb, std::uint32_t sa) {
-  if (sa == 0) return;
+// Pixels are premultiplied 0xAARRGGBB; two channels are scaled at once.
+// `a` is a factor 0..256.
+inline std::uint32_t scale_px(std::uint32_t p, std::uint32_t a) {
+  const std::uint32_t rb = (((p & 0x00ff00ffu) * a) >> 8) & 0x00ff00ffu;
+  const std::uint32_t ag = (((p >> 8) & 0x00ff00ffu) * a) & 0xff00ff00u;
+  return rb | ag;
+}
+inline std::uint32_t factor(std::uint32_t v /*0..255*/) { return v + (v >> 7); }
+
+// Source-over of a premultiplied pixel.
+inline void over(std::uint32_t& d, std::uint32_t s) {
+  const std::uint32_t sa = s >> 24;
   if (sa == 255) {
-    d = 0xff000000u | (sr << 16) | (sg << 8) | sb;
+    d = s;
     return;
   }
-  const std::uint32_t inv = 255 - sa;
-  const std::uint32_t da = d >> 24, dr = (d >> 16) & 0xff, dg = (d >> 8) & 0xff, db = d & 0xff;
-  d = ((sa + div255(da * inv)) << 24) | ((sr + div255(dr * inv)) << 16) | ((sg + div255(dg * inv)) << 8) |
-      (sb + div255(db * inv));
+  if (sa == 0 && s == 0) return;
+  d = s + scale_px(d, 256 - factor(sa));
 }
 
-inline void blend_color(std::uint32_t& d, Color c, std::uint32_t coverage /*0..255*/) {
-  const std::uint32_t a = div255(c.a * coverage);
-  blend(d, div255(c.r * a), div255(c.g * a), div255(c.b * a), a);
+inline std::uint32_t premultiply(Color c) {
+  const std::uint32_t a = c.a;
+  return (a << 24) | (div255(c.r * a) << 16) | (div255(c.g * a) << 8) | div255(c.b * a);
+}
+
+// A premultiplied colour at a coverage 0..255.
+inline void blend_coverage(std::uint32_t& d, std::uint32_t premul, std::uint32_t coverage) {
+  over(d, coverage == 255 ? premul : scale_px(premul, factor(coverage)));
 }
 
 inline void blend_premultiplied(std::uint32_t& d, std::uint32_t s, std::uint32_t alpha /*0..255*/) {
-  if (alpha == 255) {
-    blend(d, (s >> 16) & 0xff, (s >> 8) & 0xff, s & 0xff, s >> 24);
-    return;
-  }
-  blend(d, div255(((s >> 16) & 0xff) * alpha), div255(((s >> 8) & 0xff) * alpha), div255((s & 0xff) * alpha),
-        div255((s >> 24) * alpha));
+  over(d, alpha == 255 ? s : scale_px(s, factor(alpha)));
 }
 
 // Accumulates the signed area of one line into a coverage buffer of rows
@@ -131,9 +138,7 @@ Canvas::Canvas(PixelBuffer target, float scale)
     : base_(target), scale_(scale), clip_l_(0), clip_t_(0), clip_r_(target.width), clip_b_(target.height) {}
 
 void Canvas::clear(Color c) {
-  const std::uint32_t a = c.a;
-  const std::uint32_t v =
-      (a << 24) | (div255(c.r * a) << 16) | (div255(c.g * a) << 8) | div255(c.b * a);
+  const std::uint32_t v = premultiply(c);
   PixelBuffer& t = target();
   for (int y = 0; y < t.height; ++y) std::fill_n(t.pixels + static_cast<std::ptrdiff_t>(y) * t.stride, t.width, v);
 }
@@ -208,6 +213,7 @@ void Canvas::fill_rect(const Rect& r, Color c) {
   const float rr = std::min(b.x, static_cast<float>(clip_r_)), bb = std::min(b.y, static_cast<float>(clip_b_));
   if (rr <= l || bb <= t) return;
   PixelBuffer& tg = target();
+  const std::uint32_t premul = premultiply(c);
   const int x0 = static_cast<int>(std::floor(l)), x1 = static_cast<int>(std::ceil(rr));
   const int y0 = static_cast<int>(std::floor(t)), y1 = static_cast<int>(std::ceil(bb));
   const int oxx = ox(), oyy = oy();
@@ -216,8 +222,22 @@ void Canvas::fill_rect(const Rect& r, Color c) {
     std::uint32_t* row = tg.pixels + static_cast<std::ptrdiff_t>(y - oyy) * tg.stride - oxx;
     for (int x = x0; x < x1; ++x) {
       const float cx = std::min(rr, static_cast<float>(x + 1)) - std::max(l, static_cast<float>(x));
-      const std::uint32_t cov = static_cast<std::uint32_t>(std::lround(std::clamp(cx * cy, 0.f, 1.f) * 255));
-      if (cov) blend_color(row[x], c, cov);
+      const float cov = cx * cy;
+      if (cov >= 0.999f) {
+        // The inside of the span at once.
+        int end = x + 1;
+        while (end < x1 && std::min(rr, static_cast<float>(end + 1)) - static_cast<float>(end) >= 0.999f) ++end;
+        if (cy >= 0.999f && (premul >> 24) == 255) {
+          std::fill(row + x, row + end, premul);
+        } else {
+          const std::uint32_t s = cy >= 0.999f ? premul : scale_px(premul, factor(static_cast<std::uint32_t>(cy * 255 + 0.5f)));
+          for (int k = x; k < end; ++k) over(row[k], s);
+        }
+        x = end - 1;
+        continue;
+      }
+      const std::uint32_t cv = static_cast<std::uint32_t>(std::clamp(cov, 0.f, 1.f) * 255 + 0.5f);
+      if (cv) blend_coverage(row[x], premul, cv);
     }
   }
 }
@@ -274,6 +294,7 @@ void Canvas::fill_polygons(const std::vector<std::vector<Point>>& polygons, Colo
     }
   }
   PixelBuffer& tg = target();
+  const std::uint32_t premul = premultiply(c);
   const int oxx = ox(), oyy = oy();
   for (int y = 0; y < h; ++y) {
     const float* line = a + static_cast<std::ptrdiff_t>(y) * stride;
@@ -288,7 +309,7 @@ void Canvas::fill_polygons(const std::vector<std::vector<Point>>& polygons, Colo
       } else if (cov > 1) {
         cov = 1;
       }
-      if (cov > 0.002f) blend_color(row[x], c, static_cast<std::uint32_t>(cov * 255 + 0.5f));
+      if (cov > 0.002f) blend_coverage(row[x], premul, static_cast<std::uint32_t>(cov * 255 + 0.5f));
     }
   }
 }
@@ -298,12 +319,13 @@ void Canvas::draw_mask(const Mask& m, int x, int y, Color c) {
   const int l = std::max(x, clip_l_), t = std::max(y, clip_t_);
   const int r = std::min(x + m.width, clip_r_), b = std::min(y + m.height, clip_b_);
   PixelBuffer& tg = target();
+  const std::uint32_t premul = premultiply(c);
   const int oxx = ox(), oyy = oy();
   for (int yy = t; yy < b; ++yy) {
     const std::uint8_t* src = m.data + static_cast<std::ptrdiff_t>(yy - y) * m.stride - x;
     std::uint32_t* row = tg.pixels + static_cast<std::ptrdiff_t>(yy - oyy) * tg.stride - oxx;
     for (int xx = l; xx < r; ++xx)
-      if (src[xx]) blend_color(row[xx], c, src[xx]);
+      if (src[xx]) blend_coverage(row[xx], premul, src[xx]);
   }
 }
 
@@ -375,6 +397,12 @@ void Canvas::draw_image(const Image& img, const Rect& dest, float opacity) {
 Bitmap::Bitmap(int width, int height)
     : width_(std::max(0, width)), height_(std::max(0, height)),
       pixels_(static_cast<std::size_t>(width_) * height_, 0u) {}
+
+void Bitmap::resize(int width, int height) {
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  pixels_.resize(static_cast<std::size_t>(width_) * height_);
+}
 
 Image Bitmap::to_image() const {
   Image img;

@@ -99,6 +99,8 @@ class Bitmap {
   Image to_image() const;
   int width() const { return width_; }
   int height() const { return height_; }
+  // Changes the size; the pixels are then undefined.
+  void resize(int width, int height);
 
  private:
   int width_, height_;

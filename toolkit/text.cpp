@@ -41,8 +41,14 @@ AxisHint Text::measure_horizontal() {
   const bool wrapping = wrap.get() == TextWrap::WordWrap;
   float w;
   if (wrapping) {
-    TextLayout l = layout_text(text.get(), style(), unbounded, false);
-    w = l.width;
+    TextStyle s = style();
+    const std::string& t = text.get();
+    if (natural_.width < 0 || natural_.text != t || !(natural_.style == s)) {
+      natural_.text = t;
+      natural_.style = s;
+      natural_.width = layout_text(t, s, unbounded, false).width;
+    }
+    w = natural_.width;
   } else {
     w = layout_for(unbounded).width;
   }

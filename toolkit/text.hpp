@@ -49,6 +49,13 @@ class Text : public Element {
     TextLayout layout;
   };
   Cached cache_;
+  // The unwrapped width of a wrapping text.
+  struct Natural {
+    std::string text;
+    TextStyle style;
+    float width = -1;
+  };
+  Natural natural_;
 };
 
 }  // namespace tk

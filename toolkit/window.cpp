@@ -81,8 +81,7 @@ void Window::render_into(Canvas& canvas) {
   if (root_) paint_tree(canvas, *root_);
 }
 
-Image Window::render() {
-  Image out;
+void Window::render_to(Bitmap& bmp) {
   dirty_ = false;
   frame_->evaluate([&] {
     ++generation_;
@@ -92,13 +91,18 @@ Image Window::render() {
       root_->set_geometry({0, 0, size_.width, size_.height});
       layout_tree(*root_);
     }
-    Bitmap bmp(static_cast<int>(std::ceil(size_.width * scale_ - 0.01f)),
-               static_cast<int>(std::ceil(size_.height * scale_ - 0.01f)));
+    const int w = static_cast<int>(std::ceil(size_.width * scale_ - 0.01f));
+    const int h = static_cast<int>(std::ceil(size_.height * scale_ - 0.01f));
+    if (bmp.width() != w || bmp.height() != h) bmp.resize(w, h);
     Canvas canvas(bmp.buffer(), scale_);
     render_into(canvas);
-    out = bmp.to_image();
   });
-  return out;
+}
+
+Image Window::render() {
+  Bitmap bmp(0, 0);
+  render_to(bmp);
+  return bmp.to_image();
 }
 
 VoidResult Window::save_png(const std::string& path_utf8) { return write_png(render(), path_utf8); }

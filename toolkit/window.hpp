@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/canvas.hpp"
 #include "toolkit/element.hpp"
 #include "toolkit/error.hpp"
 #include "toolkit/image.hpp"
@@ -89,6 +90,8 @@ class Window {
   Size content_size();
   // Renders the whole window offscreen (straight RGBA at the current scale).
   Image render();
+  // Renders into a bitmap (premultiplied), resized to the window's device size.
+  void render_to(Bitmap& bitmap);
   VoidResult save_png(const std::string& path_utf8);
   Element* find(std::string_view name) const;
   std::vector<ItemInfo> items() const;

@@ -93,10 +93,15 @@ void write_process_result(std::string_view name, std::string_view value) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
-  std::string line(name);
-  line += '=';
-  line += value;
-  line += '\n';
+  // A value of several lines is written as one line per piece under the same
+  // name; the reader joins them again with line feeds.
+  std::string line;
+  for (const std::string& piece : split(value, '\n')) {
+    line += name;
+    line += '=';
+    line += piece;
+    line += '\n';
+  }
   DWORD written = 0;
   if (!WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
       written != line.size()) {
@@ -109,7 +114,9 @@ const wchar_t* elevation_pipe_name() { return L"\\\\.\\pipe\\nrshouldbeelevated"
 bool elevation_semaphore_present() {
   OwnedHandle pipe(CreateFileW(elevation_pipe_name(), FILE_GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr));
-  if (pipe) {
+  // Busy: another process holds the guard's one instance open, so the pipe
+  // exists all the same.
+  if (pipe || GetLastError() == ERROR_PIPE_BUSY) {
     trace("semaphore is present");
     return true;
   }

@@ -44,9 +44,10 @@ ResultMap read_process_result(const std::filesystem::path& path);
 // The lines of a result file's text.
 ResultMap parse_process_result(std::string_view text);
 
-// Appends "name=value\n" to the result file this process's parent named when
-// it started this process (NR_IPC_PIPE as inherited: later child starts
-// change the variable for the children only). Nothing when there is none.
+// Appends "name=value\n" (one such line per line of a value that holds line
+// feeds) to the result file this process's parent named when it started this
+// process (NR_IPC_PIPE as inherited: later child starts change the variable
+// for the children only). Nothing when there is none.
 void write_process_result(std::string_view name, std::string_view value);
 // The result file named at this process's start, if any.
 const std::optional<std::filesystem::path>& inherited_result_file();

@@ -177,6 +177,25 @@ TEST(ArgumentLines, CredentialFragments) {
     append_credential_args(line, c.account, c.password, c.token, c.override_account);
     EXPECT_EQ(line, c.expected);
   }
+  // An account or token that holds blanks or quotes (typed in the dialog, or
+  // read from the agent's configuration) reaches the child as one value and
+  // adds no option of its own.
+  const CredentialCase hostile[] = {
+      {"me --launch", "pw", "t \"x\" --silent", false, ""},
+      {"John Doe", std::nullopt, "tok --current-user", true, ""},
+  };
+  for (const CredentialCase& c : hostile) {
+    std::string child = new_argument_line();
+    append_credential_args(child, c.account, c.password, c.token, c.override_account);
+    std::vector<std::wstring> items = command_line_items(to_utf16("setup.exe" + child));
+    auto parsed = parse_arguments(std::vector<std::wstring>(items.begin() + 1, items.end()));
+    ASSERT_TRUE(parsed) << child;
+    EXPECT_EQ(parsed->account, c.account) << child;
+    EXPECT_EQ(parsed->password, c.password) << child;
+    EXPECT_EQ(parsed->create_with_token, c.token) << child;
+    EXPECT_FALSE(parsed->launch || parsed->silent || parsed->current_user) << child;
+    EXPECT_FALSE(parsed->pre_select) << child;
+  }
   std::string line = "x";
   append_current_user_arg(line, true);
   append_current_user_arg(line, false);

@@ -52,6 +52,12 @@ TEST(ChildProcess, ExitCodeAndResultsOfARealChild) {
   ASSERT_TRUE(path);
   EXPECT_FALSE(std::filesystem::exists(*path));
 
+  // A value of several lines comes back whole (an error text may hold line
+  // breaks).
+  auto lines = run_and_wait(stub, quote_argument("write=err=one\ntwo\n") + " write=err=three", false, false);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(get_result_value(lines->results, "err"), "one\ntwo\n\nthree");
+
   auto silent = run_command_and_wait(stub, "exit=0", false, false);
   ASSERT_TRUE(silent);
   EXPECT_EQ(silent->exit_code, 0u);
@@ -122,6 +128,16 @@ TEST(ElevationGuard, PipeMarksAnElevationInProgress) {
     EXPECT_FALSE(elevation_semaphore_present());
   });
   EXPECT_EQ(out, "semaphore is NOT present\ncreating semaphore\nsemaphore is present\nsemaphore is NOT present\n");
+}
+
+TEST(ElevationGuard, PipeWithAClientStillCounts) {
+  // The guard's one instance can hold one client; while another process has
+  // it open, a second open fails as busy, and the pipe is still there.
+  OwnedHandle guard = create_elevation_semaphore();
+  OwnedHandle client(CreateFileW(elevation_pipe_name(), FILE_GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(client);
+  EXPECT_TRUE(elevation_semaphore_present());
 }
 
 TEST(ChildProcess, DotnetCommand) {

@@ -221,6 +221,9 @@ TEST(Prerequisite, RestartPendingAndAlreadyInstalledCodesAreSuccess) {
   TempDir dir;
   auto log = dir.path() / L"log.txt";
   ScopedEnv log_env(L"NORVANE_STANDIN_LOG", log.wstring());
+  // A name of its own: other tests stop processes by program name.
+  auto standin = dir.path() / to_utf16(unique_name("prereq") + ".exe");
+  std::filesystem::copy_file(agent_exe(), standin);
   struct Case {
     const wchar_t* exit;
     bool vcruntime;
@@ -231,7 +234,7 @@ TEST(Prerequisite, RestartPendingAndAlreadyInstalledCodesAreSuccess) {
                         Case{L"/passive=1638", false, false}, Case{L"/passive=5", true, false},
                         Case{L"/passive=1", false, false}}) {
     ScopedEnv exit_env(L"NORVANE_STANDIN_EXIT", c.exit);
-    auto result = norvane::run_verified_prerequisite(agent_exe(), "/passive /norestart", true, c.vcruntime);
+    auto result = norvane::run_verified_prerequisite(standin, "/passive /norestart", true, c.vcruntime);
     EXPECT_EQ(result.has_value(), c.ok) << norvane::to_utf8(c.exit) << (result ? "" : result.error().debug());
     if (!result) EXPECT_EQ(result.error().kind(), norvane::Error::Kind::IO);
   }

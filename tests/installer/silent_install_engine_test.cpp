@@ -40,14 +40,16 @@ struct Fixture {
   std::string source_arg() const { return "--source=\"" + to_utf8(source.root().wstring()) + "\""; }
 };
 
-json agent_component(const std::string& shortcut) {
+// Stop steps end every process of a program's file name, so each test's
+// program has a name of its own (tests run side by side).
+json agent_component(const std::string& shortcut, const std::string& program) {
   return {{"displayName", "{productName} service"},
           {"autoRegister", true},
           {"isService", true},
           {"isStartup", true},
           {"isUninstallIcon", true},
           {"startMenuShortcut", {{"", shortcut}}},
-          {"files", {{{"targetPath", "bin/agent.exe"}}, {{"targetPath", "bin/data.txt"}}}}};
+          {"files", {{{"targetPath", "bin/" + program}}, {{"targetPath", "bin/data.txt"}}}}};
 }
 
 std::string today_utc() { return norvane::utc_install_date(); }
@@ -70,7 +72,7 @@ void check_installed_then_removed(Fixture& f, const std::string& id, const std::
   const auto publisher_folder = root / to_utf16(f.publisher);
   const auto install = publisher_folder / L"Product";
   EXPECT_EQ(files_below(publisher_folder),
-            (std::vector<std::string>{"Product/bin/agent.exe", "Product/bin/data.txt", "Product/docs/readme.txt",
+            (std::vector<std::string>{"Product/bin/data.txt", "Product/bin/" + id + ".exe", "Product/docs/readme.txt",
                                       "Product/manifest.json", "setup.exe"}));
   EXPECT_EQ(read_file(publisher_folder / L"setup.exe"), read_file(setup_exe()));
   EXPECT_EQ(read_file(install / L"manifest.json"), manifest_text);
@@ -89,12 +91,12 @@ void check_installed_then_removed(Fixture& f, const std::string& id, const std::
   EXPECT_EQ(reg_dword(all_users, entry, "NoModify"), 1u);
   EXPECT_EQ(reg_string(all_users, entry, "InstallDate"), today_utc());
   EXPECT_EQ(reg_string(all_users, entry, "InstallLocation"), to_utf8(install.wstring()));
-  EXPECT_EQ(reg_string(all_users, entry, "DisplayIcon"), to_utf8(install.wstring()) + "\\bin/agent.exe");
+  EXPECT_EQ(reg_string(all_users, entry, "DisplayIcon"), to_utf8(install.wstring()) + "\\bin/" + id + ".exe");
   std::uint32_t total = static_cast<std::uint32_t>(f.agent.size() + ("data of " + id).size() + 6);
   EXPECT_EQ(reg_dword(all_users, entry, "EstimatedSize"), total / 1024);
   EXPECT_EQ(reg_string(all_users, entry, "Publisher"), f.publisher);
 
-  const std::string program = to_utf8((install / L"bin" / L"agent.exe").wstring());
+  const std::string program = to_utf8((install / L"bin" / to_utf16(id + ".exe")).wstring());
   // Program Files holds a blank, so the value is quoted; the publisher name too.
   EXPECT_EQ(reg_string(all_users, run_key, id + " title service"), "\"" + program + "\"");
 
@@ -122,9 +124,9 @@ void check_installed_then_removed(Fixture& f, const std::string& id, const std::
 
 std::string add_agent_package(Fixture& f, const std::string& id, bool current_user, const std::string& shortcut) {
   auto manifest = manifest_json(id, "1.2.3", f.publisher, "Product",
-                                {agent_component(shortcut), {{"files", {{{"targetPath", "docs/readme.txt"}}}}}});
+                                {agent_component(shortcut, id + ".exe"), {{"files", {{{"targetPath", "docs/readme.txt"}}}}}});
   manifest["defaultCurrentUser"] = current_user;
-  return f.source.add(manifest, {{"bin/agent.exe", f.agent}, {"bin/data.txt", "data of " + id}, {"docs/readme.txt", "readme"}});
+  return f.source.add(manifest, {{"bin/" + id + ".exe", f.agent}, {"bin/data.txt", "data of " + id}, {"docs/readme.txt", "readme"}});
 }
 
 TEST(SilentInstallation, InstallsFromAFolderAndTheUninstallStringRemovesIt) {
@@ -157,20 +159,20 @@ TEST(SilentInstallation, UpgradesAnOwnInstallation) {
   Fixture f;
   const std::string id = unique_name("pkgup");
   auto v1 = manifest_json(id, "1.0", f.publisher, "Product",
-                          {{{"autoRegister", true}, {"files", {{{"targetPath", "agent.exe"}}, {{"targetPath", "old.txt"}}, {{"targetPath", "a.txt"}}}}}});
-  f.source.add(v1, {{"agent.exe", f.agent}, {"old.txt", "old"}, {"a.txt", "a1"}});
+                          {{{"autoRegister", true}, {"files", {{{"targetPath", id + ".exe"}}, {{"targetPath", "old.txt"}}, {{"targetPath", "a.txt"}}}}}});
+  f.source.add(v1, {{id + ".exe", f.agent}, {"old.txt", "old"}, {"a.txt", "a1"}});
   auto first = run(setup_exe(), "--silent " + f.source_arg());
   ASSERT_EQ(first.exit_code, 0u) << first.err;
 
   auto v2 = manifest_json(id, "2.0", f.publisher, "Product",
-                          {{{"autoRegister", true}, {"files", {{{"targetPath", "agent.exe"}}, {{"targetPath", "new.txt"}}, {{"targetPath", "a.txt"}}}}}});
-  std::string text2 = f.source.add(v2, {{"agent.exe", f.agent}, {"new.txt", "new"}, {"a.txt", "a2"}});
+                          {{{"autoRegister", true}, {"files", {{{"targetPath", id + ".exe"}}, {{"targetPath", "new.txt"}}, {{"targetPath", "a.txt"}}}}}});
+  std::string text2 = f.source.add(v2, {{id + ".exe", f.agent}, {"new.txt", "new"}, {"a.txt", "a2"}});
   auto second = run(setup_exe(), "--silent " + f.source_arg());
   ASSERT_EQ(second.exit_code, 0u) << second.err;
 
   auto publisher_folder = program_files() / to_utf16(f.publisher);
-  EXPECT_EQ(files_below(publisher_folder), (std::vector<std::string>{"Product/a.txt", "Product/agent.exe",
-                                                                      "Product/manifest.json", "Product/new.txt",
+  EXPECT_EQ(files_below(publisher_folder), (std::vector<std::string>{"Product/a.txt", "Product/manifest.json",
+                                                                      "Product/new.txt", "Product/" + id + ".exe",
                                                                       "setup.exe"}));
   EXPECT_EQ(read_file(publisher_folder / L"Product" / L"a.txt"), "a2");
   EXPECT_EQ(read_file(publisher_folder / L"Product" / L"manifest.json"), text2);
@@ -189,7 +191,7 @@ TEST(SilentInstallation, ReplacesALegacyProduct) {
   Fixture f;
   const std::string id = unique_name("pkglegacy");
   const std::string legacy_key = uninstall_root + unique_name("Legacy Product");
-  auto legacy_program = f.dir.path() / L"legacy" / L"uninst.exe";
+  auto legacy_program = f.dir.path() / L"legacy" / to_utf16(unique_name("uninst") + ".exe");
   write_file(legacy_program, f.agent);
   {
     auto key = norvane::RegistryKey::create(norvane::RegistryRoot::LocalMachine, legacy_key, norvane::RegistryView::View64);
@@ -200,10 +202,10 @@ TEST(SilentInstallation, ReplacesALegacyProduct) {
     ASSERT_TRUE(key->set_string("QuietUninstallString", quoted + " /legacy-quiet"));
   }
   auto manifest = manifest_json(id, "3.0", f.publisher, "Product",
-                                {{{"uninstallLegacyArgument", "--remove-legacy"}, {"files", {{{"targetPath", "agent.exe"}}}}}});
+                                {{{"uninstallLegacyArgument", "--remove-legacy"}, {"files", {{{"targetPath", id + ".exe"}}}}}});
   manifest["legacyUninstallPath"] = legacy_key;
   manifest["allowCurrentUser"] = false;
-  f.source.add(manifest, {{"agent.exe", f.agent}});
+  f.source.add(manifest, {{id + ".exe", f.agent}});
 
   auto result = run(setup_exe(), "--silent " + f.source_arg());
   ASSERT_EQ(result.exit_code, 0u) << result.out << result.err;
@@ -223,8 +225,8 @@ TEST(SilentInstallation, FailsWithTheChildsErrorAndSkipsThePerUserChild) {
   const std::string system_id = unique_name("pkgsys");
   const std::string user_id = unique_name("pkguser");
   auto system = manifest_json(system_id, "1.0", f.publisher, "System",
-                              {{{"autoRegister", true}, {"files", {{{"targetPath", "agent.exe"}}}}}});
-  f.source.add(system, {{"agent.exe", f.agent}});
+                              {{{"autoRegister", true}, {"files", {{{"targetPath", system_id + ".exe"}}}}}});
+  f.source.add(system, {{system_id + ".exe", f.agent}});
   auto user = manifest_json(user_id, "1.0", f.publisher, "User", {{{"files", {{{"targetPath", "u.txt"}}}}}});
   user["defaultCurrentUser"] = true;
   f.source.add(user, {{"u.txt", "u"}});
@@ -246,8 +248,8 @@ TEST(Worker, CurrentUserInstallReportsTheConfigurationProgram) {
   Fixture f;
   const std::string id = unique_name("pkgcu");
   auto manifest = manifest_json(id, "1.0", f.publisher, "Product",
-                                {{{"configurationApplication", true}, {"files", {{{"targetPath", "conf/configure.exe"}}}}}});
-  f.source.add(manifest, {{"conf/configure.exe", f.agent}});
+                                {{{"configurationApplication", true}, {"files", {{{"targetPath", "conf/" + id + ".exe"}}}}}});
+  f.source.add(manifest, {{"conf/" + id + ".exe", f.agent}});
 
   auto result = norvane::run_and_wait(setup_exe(), "--install=" + id + " --current-user --silent " + f.source_arg(),
                                       false, false);
@@ -255,8 +257,8 @@ TEST(Worker, CurrentUserInstallReportsTheConfigurationProgram) {
   EXPECT_EQ(result->exit_code, 0u);
   auto install = local_app_data() / to_utf16(f.publisher) / L"Product";
   EXPECT_EQ(norvane::get_result_value(result->results, "configuration"),
-            to_utf8((install / L"conf" / L"configure.exe").wstring()));
-  EXPECT_TRUE(std::filesystem::exists(install / L"conf" / L"configure.exe"));
+            to_utf8((install / L"conf" / to_utf16(id + ".exe")).wstring()));
+  EXPECT_TRUE(std::filesystem::exists(install / L"conf" / to_utf16(id + ".exe")));
   EXPECT_FALSE(reg_key_exists(true, uninstall_root + id + "-entry"));
   auto uninstall = reg_string(false, uninstall_root + id + "-entry", "UninstallString");
   ASSERT_TRUE(uninstall);

@@ -52,6 +52,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
+        # A real server refuses a request target that is not an absolute path.
+        if not self.path.startswith("/"):
+            return self.answer(400, b"bad request target")
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
         parts = [urllib.parse.unquote(p) for p in url.path.split("/")[1:]]

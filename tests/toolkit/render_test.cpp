@@ -262,3 +262,26 @@ TEST(Image, DecodesIcoEntriesAndPng) {
 }
 
 }  // namespace
+
+std::span<const unsigned char> tk_test_mdi_alert();
+
+namespace {
+
+TEST(Svg, IconExtractedFromTheIconFontAtBuildTime) {
+  auto bytes = tk_test_mdi_alert();
+  auto pic = tk::Picture::decode(bytes);
+  ASSERT_TRUE(pic) << pic.error().message;
+  ASSERT_NE(pic->svg(), nullptr);
+  EXPECT_EQ(pic->natural_size(), (tk::Size{24, 24}));
+  tk::Bitmap bmp(48, 48);
+  tk::Canvas canvas(bmp.buffer(), 1.f);
+  pic->svg()->draw(canvas, {0, 0, 48, 48});
+  tk::Image img = bmp.to_image();
+  // The warning triangle: filled near its base, empty above its apex, with
+  // the exclamation mark cut out of it.
+  EXPECT_EQ(img.pixel(8, 40), tk::Color::rgb(0xd08000));
+  EXPECT_EQ(img.pixel(24, 2).a, 0);
+  EXPECT_EQ(img.pixel(24, 24).a, 0);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 
 #include "support.hpp"
 #include "toolkit/event_loop.hpp"
+#include "toolkit/monitor.hpp"
 #include "toolkit/rectangle.hpp"
 #include "toolkit/text.hpp"
 #include "toolkit/window.hpp"
@@ -39,6 +40,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "show failed: %s\n", r.error().message.c_str());
     return 1;
   }
+  // Title-bar buttons: turning close off and on keeps minimize as it was.
+  window.set_enabled_buttons(tk::button_close | tk::button_minimize);
+  window.set_enabled_buttons(window.enabled_buttons() & ~tk::button_close);
+  const unsigned without_close = window.enabled_buttons();
+  window.set_enabled_buttons(window.enabled_buttons() | tk::button_close);
+  const unsigned with_close = window.enabled_buttons();
+  std::printf("buttons_without_close=%u buttons_with_close=%u\n", without_close, with_close);
+  const bool buttons_ok = without_close == tk::button_minimize && with_close == (tk::button_close | tk::button_minimize);
+  // The monitor of the window is the 1280 x 1024 test screen.
+  auto area = tk::monitor_area(tk::monitor_of(window));
+  auto primary = tk::monitor_area(tk::monitor_at(0, 0));
+  const bool monitor_ok = area && primary && area->width == 1280 && area->height == 1024 && *area == *primary;
+  std::printf("monitor=%dx%d\n", area ? static_cast<int>(area->width) : 0, area ? static_cast<int>(area->height) : 0);
   const DWORD ui_thread = GetCurrentThreadId();
   std::atomic<int> ran_on_ui{-1};
   std::thread([&] {
@@ -64,5 +78,5 @@ int main(int argc, char** argv) {
   }).join();
   std::printf("ran_on_ui=%d refused_after_end=%d payload_dropped=%d\n", ran_on_ui.load(), accepted ? 0 : 1,
               watch.expired() ? 1 : 0);
-  return ran_on_ui == 1 && !accepted && watch.expired() ? 0 : 1;
+  return ran_on_ui == 1 && !accepted && watch.expired() && buttons_ok && monitor_ok ? 0 : 1;
 }

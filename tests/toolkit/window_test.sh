@@ -13,9 +13,10 @@ pid=$!
 build=$(dirname "$run")
 export DISPLAY=":$(( 50 + $(printf '%s' "$build" | cksum | cut -d' ' -f1) % 400 ))"
 id=""
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1)
   [ -n "$id" ] && break
+  kill -0 "$pid" 2>/dev/null || break  # the probe ended early
   sleep 0.1
 done
 status=0

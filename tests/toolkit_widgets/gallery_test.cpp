@@ -130,9 +130,12 @@ TEST_P(Gallery, DrawsEveryWidget) {
   const std::string file =
       std::string("widget_gallery_") + (GetParam() == ColorScheme::Dark ? "dark" : "light") + ".png";
   ASSERT_TRUE(write_png(image, file).has_value());
+  // The focus frame moves to the button.
   window.set_focus(window.find("focused-button"));
   window.update();
-  EXPECT_NE(window.render().rgba, image.rgba);
+  const Image focused = window.render();
+  EXPECT_NE(focused.rgba, image.rgba);
+  ASSERT_TRUE(write_png(focused, "focus_" + file).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Gallery, ::testing::Values(ColorScheme::Light, ColorScheme::Dark),

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <thread>
 
+#include "toolkit/focus_scope.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/rectangle.hpp"
 #include "toolkit/svg.hpp"
@@ -155,6 +156,26 @@ TEST_F(LineEdits, TheTextStartsFromItsBindingAndThenHoldsWhatIsTyped) {
   type("!");
   EXPECT_EQ(field.text.get(), "alice!");
   EXPECT_FALSE(field.text.has_binding());
+}
+
+TEST_F(LineEdits, AFocusScopeSeesOnlyTheKeysTheFieldLeaves) {
+  std::vector<Key> seen;
+  show(make<FocusScope>(
+      [&](FocusScope& s) {
+        s.key_pressed = [&](const KeyEvent& e) {
+          if (e.kind == KeyEvent::Kind::Press) seen.push_back(e.key);
+          return e.kind == KeyEvent::Kind::Press && e.key == Key::Enter;
+        };
+      },
+      make<LineEdit>([](LineEdit& e) { e.name = "field"; })));
+  click(*window.find("field"));
+  type("ab");
+  key(Key::Left);
+  key(Key::Backspace);
+  key(Key::Enter);
+  key(Key::Escape);
+  EXPECT_EQ(seen, (std::vector<Key>{Key::Enter, Key::Escape}));
+  EXPECT_EQ(static_cast<LineEdit*>(window.find("field"))->text.get(), "b");
 }
 
 TEST_F(LineEdits, ClipboardKeys) {

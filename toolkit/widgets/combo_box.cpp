@@ -13,7 +13,7 @@ namespace tk {
 // current one marked with an accent bar.
 class ComboBox::List : public Widget {
  public:
-  explicit List(ComboBox& box) : box_(box) { enabled = false; }
+  explicit List(ComboBox& box) : box_(box) {}
 
   void paint(Canvas& canvas) override {
     const WidgetColors c = box_.colors();

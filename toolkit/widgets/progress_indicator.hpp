@@ -14,7 +14,7 @@ class ProgressIndicator : public Widget {
   Property<float> progress{0.f};
   Property<bool> indeterminate{false};
 
-  ProgressIndicator() { enabled = false; }  // nothing to focus or press
+  ProgressIndicator() = default;
   ~ProgressIndicator() override;
 
   AxisHint measure_horizontal() override { return {0, 100, unbounded, 0}; }

@@ -37,7 +37,15 @@ struct TextEditAccess {
     m->positions_.clear();
   }
   static bool insert(TextEditModel* m, int at, const char32_t* chars, int n) {
-    m->text_.insert(static_cast<std::size_t>(at), chars, static_cast<std::size_t>(n));
+    // Built anew rather than inserted in place: GCC 12 warns falsely
+    // (-Wrestrict) about basic_string::insert here.
+    const auto pos = static_cast<std::size_t>(at);
+    std::u32string joined;
+    joined.reserve(m->text_.size() + static_cast<std::size_t>(n));
+    joined.append(m->text_, 0, pos);
+    joined.append(chars, static_cast<std::size_t>(n));
+    joined.append(m->text_, pos);
+    m->text_ = std::move(joined);
     m->positions_.clear();
     return true;
   }

@@ -121,7 +121,9 @@ Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on
   std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
   std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
   object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  if (object.empty()) object = L"/";
+  // A base address without a path ("https://host" + "?os=...") still asks
+  // for an absolute path, as a URL parser would make it.
+  if (object.empty() || object.front() != L'/') object.insert(0, L"/");
 
   Internet connection(WinHttpConnect(session_->handle.get(), host.c_str(), parts.nPort, 0));
   if (!connection) return fail(http_error("WinHttpConnect"));
