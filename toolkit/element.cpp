@@ -142,6 +142,7 @@ std::vector<Element*> Element::layout_children_list() const {
   std::vector<Element*> out;
   for (const auto& c : children_) {
     if (c->is_transparent()) {
+      if (!c->takes_room()) continue;
       auto inner = c->layout_children_list();
       out.insert(out.end(), inner.begin(), inner.end());
     } else {

@@ -4,9 +4,17 @@
 #include <cmath>
 #include <unordered_map>
 
+// Third-party code compiled here: its own warnings are not ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
+#pragma GCC diagnostic pop
 
 #include "toolkit/canvas.hpp"
 #include "toolkit/system_font.hpp"
@@ -270,13 +278,7 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, float max_
   bool has_break = false;
   std::uint32_t break_offset = 0;
 
-  auto finish = [&](TextLine& l) {
-    // Width: the pen after the last glyph, without its letter spacing.
-    l.width = 0;
-    if (!l.glyphs.empty()) l.width = l.glyphs.back().x + l.glyphs.back().advance - ls;
-    out.width = std::max(out.width, l.width);
-    out.lines.push_back(std::move(l));
-  };
+  auto finish = [&](TextLine& l) { out.lines.push_back(std::move(l)); };
 
   std::size_t i = 0;
   while (i < text.size()) {
@@ -331,8 +333,8 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, float max_
   }
   line.end = static_cast<std::uint32_t>(text.size());
   finish(line);
-  // A line that wrapped keeps its blank out of the width: recompute widths
-  // without trailing blanks.
+  // Widths: the pen after the last glyph without its letter spacing; blanks
+  // that end a wrapped line do not count.
   out.width = 0;
   for (auto& l : out.lines) {
     std::size_t n = l.glyphs.size();

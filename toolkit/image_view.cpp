@@ -38,8 +38,8 @@ void ImageView::paint(Canvas& canvas) {
   const int dw = static_cast<int>(std::lround(dest.width * canvas.scale()));
   const int dh = static_cast<int>(std::lround(dest.height * canvas.scale()));
   if (dw <= 0 || dh <= 0) return;
-  if (cache_.key != svg || cache_.w != dw || cache_.h != dh) {
-    cache_.key = svg;
+  if (!(cache_.key == p) || cache_.w != dw || cache_.h != dh) {
+    cache_.key = p;
     cache_.w = dw;
     cache_.h = dh;
     cache_.pixels.assign(static_cast<std::size_t>(dw) * dh, 0u);

@@ -20,7 +20,7 @@ class ImageView : public Element {
  private:
   // SVG rendered once per device size.
   struct Cached {
-    const void* key = nullptr;
+    Picture key;
     int w = 0, h = 0;
     std::vector<std::uint32_t> pixels;
   };

@@ -145,13 +145,18 @@ class Property : public detail::Source {
     }
     void refresh(const Property& p) const {
       auto* self = const_cast<Binding*>(this);
+      // A binding that reads itself sees its last value.
+      if (self->evaluating) return;
+      self->evaluating = true;
       self->dirty = false;
       T v = self->evaluate(fn);
+      self->evaluating = false;
       const_cast<Property&>(p).value_ = std::move(v);
     }
     std::function<T()> fn;
     const Property* owner;
     bool dirty = true;
+    bool evaluating = false;
   };
 
   T value_{};

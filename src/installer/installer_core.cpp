@@ -71,12 +71,12 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
     for (const auto& id : extension_ids) package_ids.insert(id.package_id);
     auto source = package_source_from(arguments.source);
     for (const auto& package_id : package_ids) {
-      auto listed = source->fetch_extensions(path_from_utf8(package_id), arguments.os, arguments.channel);
-      if (!listed) return fail(listed.error());
       auto ref = std::find_if(install_refs.begin(), install_refs.end(),
                               [&](const PackageRef& r) { return r.package_id == package_id; });
       // Without an install reference there is no package to put it into.
       if (ref == install_refs.end()) continue;
+      auto listed = source->fetch_extensions(path_from_utf8(package_id), arguments.os, arguments.channel);
+      if (!listed) return fail(listed.error());
       for (auto& extension : *listed) {
         PackageExtensionId id{package_id, extension.id};
         if (std::find(extension_ids.begin(), extension_ids.end(), id) != extension_ids.end())

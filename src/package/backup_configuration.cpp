@@ -11,63 +11,6 @@
 
 namespace norvane {
 
-namespace {
-
-// Unicode white space as UTF-8 sequences. A byte-order mark is none of them.
-constexpr std::string_view unicode_spaces[] = {
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80",
-};
-
-std::string_view trim_white_space(std::string_view text) {
-  auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  bool changed = true;
-  while (changed && !text.empty()) {
-    changed = false;
-    if (ascii_space(text.front())) {
-      text.remove_prefix(1);
-      changed = true;
-      continue;
-    }
-    for (std::string_view space : unicode_spaces) {
-      if (text.starts_with(space)) {
-        text.remove_prefix(space.size());
-        changed = true;
-        break;
-      }
-    }
-  }
-  changed = true;
-  while (changed && !text.empty()) {
-    changed = false;
-    if (ascii_space(text.back())) {
-      text.remove_suffix(1);
-      changed = true;
-      continue;
-    }
-    for (std::string_view space : unicode_spaces) {
-      if (text.ends_with(space)) {
-        text.remove_suffix(space.size());
-        changed = true;
-        break;
-      }
-    }
-  }
-  return text;
-}
-
-void replace_all(std::string& text, std::string_view what, std::string_view with) {
-  std::size_t at = 0;
-  while ((at = text.find(what, at)) != std::string::npos) {
-    text.replace(at, what.size(), with);
-    at += with.size();
-  }
-}
-
-}  // namespace
-
 std::filesystem::path agent_configuration_path() {
   wchar_t folder[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {

@@ -154,4 +154,44 @@ std::string join(const std::vector<std::string>& pieces, std::string_view separa
   return out;
 }
 
+void replace_all(std::string& text, std::string_view what, std::string_view with) {
+  if (what.empty()) return;
+  std::size_t at = 0;
+  while ((at = text.find(what, at)) != std::string::npos) {
+    text.replace(at, what.size(), with);
+    at += with.size();
+  }
+}
+
+namespace {
+
+// The non-ASCII white space of Unicode as UTF-8.
+constexpr std::string_view unicode_spaces[] = {
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80",
+};
+
+bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The length of the white space that `text` starts with (`at_end`: ends with),
+// one character at most.
+std::size_t white_space_at(std::string_view text, bool at_end) {
+  if (text.empty()) return 0;
+  if (ascii_space(at_end ? text.back() : text.front())) return 1;
+  for (std::string_view space : unicode_spaces) {
+    if (at_end ? text.ends_with(space) : text.starts_with(space)) return space.size();
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  while (std::size_t n = white_space_at(text, false)) text.remove_prefix(n);
+  while (std::size_t n = white_space_at(text, true)) text.remove_suffix(n);
+  return text;
+}
+
 }  // namespace norvane

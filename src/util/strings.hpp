@@ -22,5 +22,11 @@ bool eq_ascii_case(std::string_view a, std::string_view b);
 // Cuts at every occurrence of the separator; empty pieces are kept.
 std::vector<std::string> split(std::string_view text, char separator);
 std::string join(const std::vector<std::string>& pieces, std::string_view separator);
+// Replaces every occurrence of `what` (not empty) from left to right; the
+// replacement text is not searched again.
+void replace_all(std::string& text, std::string_view what, std::string_view with);
+// Without the Unicode white space (ASCII blanks, tabs, line breaks, U+0085,
+// U+00A0, U+2000..U+200A, ...) at both ends. A byte-order mark is none.
+std::string_view trim_white_space(std::string_view text);
 
 }  // namespace norvane

@@ -67,11 +67,11 @@ TEST(ChildProcess, ExitCodeAndResultsOfARealChild) {
 TEST(ChildProcess, QuotedArgumentsReachTheChildUnchanged) {
   const std::string values[] = {"p w", "say \"hi\" there", "C:\\My Folder\\", "a\\\" --silent", "é ü"};
   std::string line = "args";
-  for (const std::string& value : values) line += " " + quote_argument(value);
+  for (const std::string& value : values) line.append(" ").append(quote_argument(value));
   auto result = run_and_wait(stub, line, false, false);
   ASSERT_TRUE(result);
   std::string expected = "args";
-  for (const std::string& value : values) expected += "\n" + value;
+  for (const std::string& value : values) expected.append("\n").append(value);
   EXPECT_EQ(get_result_value(result->results, "arg"), expected);
 }
 

@@ -236,7 +236,9 @@ TEST(Prerequisite, RestartPendingAndAlreadyInstalledCodesAreSuccess) {
     ScopedEnv exit_env(L"NORVANE_STANDIN_EXIT", c.exit);
     auto result = norvane::run_verified_prerequisite(standin, "/passive /norestart", true, c.vcruntime);
     EXPECT_EQ(result.has_value(), c.ok) << norvane::to_utf8(c.exit) << (result ? "" : result.error().debug());
-    if (!result) EXPECT_EQ(result.error().kind(), norvane::Error::Kind::IO);
+    if (!result) {
+      EXPECT_EQ(result.error().kind(), norvane::Error::Kind::IO);
+    }
   }
   EXPECT_NE(read_file(log).find("|/passive /norestart"), std::string::npos);
 }

@@ -8,6 +8,7 @@
 #include "installer/removal_steps.hpp"
 #include "installer/step_status.hpp"
 #include "installer/uninstall_entry_step.hpp"
+#include "io/registry.hpp"
 #include "support/engine_test_support.hpp"
 
 namespace engine_test {
@@ -146,8 +147,9 @@ TEST(Plan, RefusesPathsThatLeaveTheirFolderBeforeWritingAnything) {
     ASSERT_FALSE(plan) << c.publisher << " " << c.target << " " << c.target_path;
     EXPECT_EQ(plan.error().kind(), norvane::Error::Kind::IO);
     EXPECT_EQ(plan.error().io_failure()->kind, norvane::IoKind::InvalidInput) << plan.error().debug();
-    if (c.publisher == std::string("Pub"))
+    if (c.publisher == std::string("Pub")) {
       EXPECT_FALSE(std::filesystem::exists(program_files() / to_utf16(publisher)));
+    }
   }
 }
 
@@ -297,6 +299,49 @@ TEST(ChildSetup, SplitsTheProgressAndWritesTheFragmentsInOrder) {
   EXPECT_EQ(norvane::child_argument_line({}, {agent}, false, 50, 100, context, false),
             " --progress-min=50 --progress-max=100 --source=https://example.test/packages --channel=testing"
             " --current-user --install-extensions=agent:sql,agent:vss --install=agent/1.2");
+}
+
+}  // namespace
+}  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
+  TempDir dir;
+  SourceFolder source(dir.path());
+  const std::string publisher = unique_name("NrTest Ext");
+  source.add(manifest_json("extpkg", "1.0", publisher, "Product", {{{"files", {{{"targetPath", "a.txt"}}}}}}),
+             {{"a.txt", "a"}});
+  write_file(dir.path() / L"extpkg" / L"extension" / L"vss" / L"2.0" / L"vss.dll", "module");
+  nlohmann::json extensions = {
+      {"vss", {{"title", {{"", "Shadow copies"}}}, {"description", {{"", "d"}}}, {"version", "2.0"},
+               {"color", "#00ff00"}, {"sha1", sha1_base64("module")}, {"size", 6}}},
+      {"sql", {{"title", {{"", "SQL"}}}, {"description", {{"", "d"}}}, {"version", "1.0"}}}};
+  write_file(dir.path() / L"extpkg" / L"extensions.json", extensions.dump());
+  HttpFixture server(dir.path());
+
+  norvane::Arguments arguments;
+  arguments.source = server.base();
+  arguments.silent = true;
+  arguments.current_user = true;
+  auto plan = norvane::plan_installation({}, {{"extpkg", "1.0"}}, {{"extpkg", "vss"}, {"other", "x"}},
+                                         norvane::ui_texts(), arguments);
+  ASSERT_TRUE(plan) << plan.error().debug();
+  const auto& last = plan->back();
+  EXPECT_EQ(last.description, text(norvane::step_text::copying_file, "Shadow copies"));
+  EXPECT_EQ(last.weight, 6u);
+  EXPECT_EQ(*last.status, (norvane::StepStatus{"Shadow copies", "Shadow copies", {0, 0xff, 0, 0x40}}));
+  for (const auto& step : *plan) EXPECT_NE(step.description, text(norvane::step_text::copying_file, "SQL"));
+
+  auto install = local_app_data() / to_utf16(publisher) / L"Product";
+  auto ran = norvane::run_plan(std::move(*plan));
+  EXPECT_TRUE(ran) << ran.error().debug();
+  EXPECT_EQ(read_file(install / L"Extension" / L"vss.dll"), "module");
+  (void)norvane::RegistryKey::delete_tree(norvane::RegistryRoot::CurrentUser,
+                                          "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\extpkg-entry",
+                                          norvane::RegistryView::View64);
+  std::filesystem::remove_all(local_app_data() / to_utf16(publisher));
 }
 
 }  // namespace

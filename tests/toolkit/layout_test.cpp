@@ -60,6 +60,8 @@ struct VisibilityCase {
   float second_y;
 };
 
+void PrintTo(const VisibilityCase& c, std::ostream* os) { *os << c.what; }
+
 class HiddenRoom : public testing::TestWithParam<VisibilityCase> {};
 
 TEST_P(HiddenRoom, HiddenElementKeepsOrGivesUpItsRoom) {
@@ -80,15 +82,23 @@ TEST_P(HiddenRoom, HiddenElementKeepsOrGivesUpItsRoom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HiddenRoom,
-                         testing::Values(VisibilityCase{"keeps its room", false, 50},
-                                         VisibilityCase{"gives up its room", true, 0}));
+                         testing::Values(VisibilityCase{"KeepsItsRoom", false, 50},
+                                         VisibilityCase{"GivesUpItsRoom", true, 0}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 struct AlignCase {
   tk::Alignment alignment;
   float first_x, second_x, first_w;
 };
 
+void PrintTo(const AlignCase& c, std::ostream* os) { *os << "alignment " << static_cast<int>(c.alignment); }
+
 class Alignment : public testing::TestWithParam<AlignCase> {};
+
+std::string alignment_name(const testing::TestParamInfo<AlignCase>& info) {
+  static const char* const names[] = {"Stretch", "Start", "End", "Center", "SpaceBetween"};
+  return names[static_cast<int>(info.param.alignment)];
+}
 
 TEST_P(Alignment, FreeSpaceFollowsTheAlignment) {
   tk::Window w;
@@ -115,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Alignment,
                                          AlignCase{tk::Alignment::End, 200, 300, 100},
                                          AlignCase{tk::Alignment::Center, 100, 200, 100},
                                          // Stretch grows the first cell to its maximum; the rest stays at the end.
-                                         AlignCase{tk::Alignment::Stretch, 0, 150, 150}));
+                                         AlignCase{tk::Alignment::Stretch, 0, 150, 150}),
+                         alignment_name);
 
 TEST(BoxLayout, StretchFactorsShareTheRestAndFixedCellsKeepTheirSize) {
   // A card header: padding 8, spacing 4, a 120 wide right column; the text
@@ -221,6 +232,30 @@ TEST(Text, FontSizeFollowsTheWindowDefaultThroughRem) {
   w.default_font_size = 7.f;
   w.update();
   EXPECT_NEAR(t.geometry().height * 2, h28, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridLayout, CellsAlignInRowsAndColumnsAndSpansCoverTracks) {
+  tk::Window w;
+  auto& grid = w.set_content(make<tk::GridLayout>([](tk::GridLayout& g) {
+    g.horizontal_spacing = 10.f;
+    g.vertical_spacing = 5.f;
+    g.padding = tk::Insets(4);
+  }));
+  grid.add_at(box("a", 50, 20), 0, 0);
+  grid.add_at(box("b", 80, 30), 0, 1);
+  grid.add_at(box("c", 70, 10), 1, 0);
+  grid.add_at(make<tk::Rectangle>([](tk::Rectangle& r) { r.name = "wide"; r.height = 12.f; }), 2, 0, 1, 2);
+  w.update();
+  // Column 0 is as wide as its widest cell (70), column 1 is 80; rows 30, 10, 12.
+  EXPECT_EQ(w.content_size(), (tk::Size{4 + 70 + 10 + 80 + 4, 4 + 30 + 5 + 10 + 5 + 12 + 4}));
+  EXPECT_EQ(at(w, "a"), (tk::Rect{4, 4, 50, 20}));
+  EXPECT_EQ(at(w, "b"), (tk::Rect{84, 4, 80, 30}));
+  EXPECT_EQ(at(w, "c"), (tk::Rect{4, 39, 70, 10}));
+  EXPECT_EQ(at(w, "wide"), (tk::Rect{4, 54, 160, 12}));
 }
 
 }  // namespace

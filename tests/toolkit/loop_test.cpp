@@ -85,3 +85,22 @@ TEST(Window, CloseRequestHidesUnlessTheHandlerKeepsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Palette, SchemeFollowsTheAppsTheme) {
+  const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  auto set = [&](DWORD v) {
+    return RegSetKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme", REG_DWORD, &v, sizeof v) == ERROR_SUCCESS;
+  };
+  ASSERT_TRUE(set(0));
+  EXPECT_EQ(tk::system_color_scheme(), tk::ColorScheme::Dark);
+  tk::Window dark;
+  EXPECT_EQ(dark.palette().background, tk::Color::rgb(0x1c1c1c));
+  ASSERT_TRUE(set(1));
+  EXPECT_EQ(tk::system_color_scheme(), tk::ColorScheme::Light);
+  RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"AppsUseLightTheme");
+  EXPECT_EQ(tk::system_color_scheme(), tk::ColorScheme::Light);  // no value: light
+}
+
+}  // namespace

@@ -122,3 +122,14 @@ TEST(VectorModel, RowCountReadInBindingIsTracked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Property, BindingThatReadsItselfDoesNotRecurse) {
+  tk::Property<int> base{1};
+  tk::Property<int> p;
+  p = [&] { return base.get() + p.get(); };
+  EXPECT_EQ(p.get(), 1);  // its own last value (0) plus 1
+}
+
+}  // namespace

@@ -285,3 +285,24 @@ TEST(Svg, IconExtractedFromTheIconFontAtBuildTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Render, NestedOpacitiesMultiply) {
+  tk::Window w;
+  w.background = tk::Color::rgb(0xffffff);
+  w.set_content(make<tk::Element>(
+      [](tk::Element& e) {
+        e.width = 10.f;
+        e.height = 10.f;
+        e.opacity = 0.5f;
+      },
+      make<tk::Rectangle>([](tk::Rectangle& r) {
+        r.opacity = 0.5f;
+        r.fill = tk::Color::rgb(0x000000);
+      })));
+  const tk::Color c = w.render().pixel(5, 5);
+  EXPECT_TRUE(near(c, {0xbf, 0xbf, 0xbf, 0xff}, 2)) << str(c);  // a quarter of black over white
+}
+
+}  // namespace

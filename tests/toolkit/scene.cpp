@@ -1,7 +1,5 @@
 #include "scene.hpp"
 
-#include <cstdlib>
-
 #include "support.hpp"
 #include "toolkit/image_view.hpp"
 #include "toolkit/layout.hpp"
@@ -296,7 +294,7 @@ void build_sample_scene(tk::Window& window, bool with_error_block) {
         t.font_family = std::string("Courier New");
         t.wrap = tk::TextWrap::WordWrap;
       }));
-    page->add(make<tk::Element>([](tk::Element& e) { e.opacity = std::getenv("TK_NO_LAYER") ? 1.f : 0.8f; },
+    page->add(make<tk::Element>([](tk::Element& e) { e.opacity = 0.8f; },
                                 make<tk::Rectangle>([&window](tk::Rectangle& r) {
                                   r.fill = [&window] { return window.palette().background; };
                                 }),

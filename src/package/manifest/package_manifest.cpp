@@ -286,14 +286,6 @@ auto read_document(std::string_view text) -> decltype(Reader(std::declval<const 
   return Reader(*tree);
 }
 
-void replace_all(std::string& text, std::string_view what, std::string_view with) {
-  std::size_t at = 0;
-  while ((at = text.find(what, at)) != std::string::npos) {
-    text.replace(at, what.size(), with);
-    at += with.size();
-  }
-}
-
 }  // namespace
 
 Result<PackageManifest> read_package_manifest(std::string_view text) {

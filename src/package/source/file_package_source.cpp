@@ -82,11 +82,7 @@ Result<FetchedFile> FilePackageSource::fetch_channel_file(const std::filesystem:
   auto handle = open_for_reading(path);
   if (!handle) return fail(handle.error());
   FetchedFile fetched;
-  auto streamed = stream_file(*handle, path, [&](const FileChunk& chunk) -> VoidResult {
-    if (fetched.bytes.empty() && chunk.total) fetched.bytes.reserve(static_cast<std::size_t>(*chunk.total));
-    fetched.bytes.insert(fetched.bytes.end(), chunk.data.begin(), chunk.data.end());
-    return {};
-  });
+  auto streamed = stream_file(*handle, path, collect_into(fetched));
   if (!streamed) return fail(streamed.error());
   return fetched;
 }

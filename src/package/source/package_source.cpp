@@ -8,14 +8,18 @@
 
 namespace norvane {
 
+ChunkSink collect_into(FetchedFile& into) {
+  return [&into](const FileChunk& chunk) -> VoidResult {
+    if (into.bytes.empty() && chunk.total) into.bytes.reserve(static_cast<std::size_t>(*chunk.total));
+    into.bytes.insert(into.bytes.end(), chunk.data.begin(), chunk.data.end());
+    return {};
+  };
+}
+
 Result<FetchedFile> PackageSource::fetch_file(const std::filesystem::path& package, std::string_view os,
                                               std::string_view version, const std::filesystem::path& file) {
   FetchedFile fetched;
-  auto name = fetch_file_chunked(package, os, version, file, [&](const FileChunk& chunk) -> VoidResult {
-    if (fetched.bytes.empty() && chunk.total) fetched.bytes.reserve(static_cast<std::size_t>(*chunk.total));
-    fetched.bytes.insert(fetched.bytes.end(), chunk.data.begin(), chunk.data.end());
-    return {};
-  });
+  auto name = fetch_file_chunked(package, os, version, file, collect_into(fetched));
   if (!name) return fail(name.error());
   fetched.file_name = std::move(*name);
   return fetched;

@@ -33,6 +33,8 @@ struct FileChunk {
 
 // Takes each chunk in order; an error stops the transfer and is its result.
 using ChunkSink = std::function<VoidResult(const FileChunk&)>;
+// A sink that appends every chunk to `into`'s bytes.
+ChunkSink collect_into(FetchedFile& into);
 
 struct ListedPackage {
   std::filesystem::path path;  // the package's name as listed

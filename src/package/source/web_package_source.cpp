@@ -27,21 +27,14 @@ Error status_error(std::uint32_t status, const std::string& url) {
 
 bool success_status(std::uint32_t status) { return status >= 200 && status <= 299; }
 
-std::string_view trim(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 std::optional<std::string> content_disposition_file_name(std::string_view value) {
   for (const std::string& raw : split(value, ';')) {
-    std::string_view piece = trim(raw);
+    std::string_view piece = trim_white_space(raw);
     constexpr std::string_view key = "filename=";
     if (!piece.starts_with(key)) continue;
-    std::string_view name = trim(piece.substr(key.size()));
+    std::string_view name = trim_white_space(piece.substr(key.size()));
     while (!name.empty() && name.front() == '"') name.remove_prefix(1);
     while (!name.empty() && name.back() == '"') name.remove_suffix(1);
     return std::string(name);
