@@ -163,6 +163,7 @@ void Canvas::restore() {
       for (int x = 0; x < layer.buffer.width; ++x)
         if (src[x]) blend_premultiplied(dst[x], src[x], alpha);
     }
+    if (pool_) pool_->push_back(std::move(layer.pixels));
   }
   tx_ = s.tx;
   ty_ = s.ty;
@@ -195,6 +196,10 @@ void Canvas::begin_layer(float opacity) {
   layer.origin_y = clip_t_;
   layer.opacity = opacity;
   const int w = clip_r_ - clip_l_, h = clip_b_ - clip_t_;
+  if (pool_ && !pool_->empty()) {
+    layer.pixels = std::move(pool_->back());
+    pool_->pop_back();
+  }
   layer.pixels.assign(static_cast<std::size_t>(std::max(0, w)) * std::max(0, h), 0u);
   layer.buffer = {layer.pixels.data(), w, h, w};
   layers_.push_back(std::move(layer));

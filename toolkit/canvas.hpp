@@ -29,6 +29,10 @@ class Canvas {
  public:
   // `scale` maps logical to device pixels.
   Canvas(PixelBuffer target, float scale);
+  // Buffers kept between frames for opacity layers (optional; the canvas
+  // takes from and returns to it).
+  using LayerPool = std::vector<std::vector<std::uint32_t>>;
+  void set_layer_pool(LayerPool* pool) { pool_ = pool; }
 
   float scale() const { return scale_; }
   int width() const { return base_.width; }
@@ -88,6 +92,7 @@ class Canvas {
   std::vector<State> states_;
   std::vector<Layer> layers_;
   std::vector<float> accumulation_;
+  LayerPool* pool_ = nullptr;
 };
 
 // An offscreen pixel buffer that owns its pixels.

@@ -189,16 +189,14 @@ AxisHint Element::measure_vertical(float w) {
 }
 
 Rect Element::stacked_geometry(Element& c) {
-  if (positioned(c)) {
-    float w = c.width.get() ? *c.width.get() : c.horizontal_hint().preferred;
-    float h = c.height.get() ? *c.height.get() : c.vertical_hint(w).preferred;
-    return {c.x.get().value_or(0.f), c.y.get().value_or(0.f), w, h};
-  }
+  // Per axis: an explicit position gives the preferred length, no position
+  // fills the element (within the child's limits).
+  const bool px = c.x.get().has_value(), py = c.y.get().has_value();
   AxisHint hh = c.horizontal_hint();
-  float w = std::clamp(geometry_.width, hh.min, hh.max);
+  const float w = px ? hh.preferred : std::clamp(geometry_.width, hh.min, hh.max);
   AxisHint vh = c.vertical_hint(w);
-  float h = std::clamp(geometry_.height, vh.min, vh.max);
-  return {0, 0, w, h};
+  const float h = py ? vh.preferred : std::clamp(geometry_.height, vh.min, vh.max);
+  return {c.x.get().value_or(0.f), c.y.get().value_or(0.f), w, h};
 }
 
 void Element::layout_children() {

@@ -46,9 +46,11 @@ class Element {
   Property<bool> collapse_when_hidden{false};
   Property<float> opacity{1.f};  // applied to the whole subtree
   Property<bool> clip{false};    // clip the subtree to the element's box
-  // Explicit position in the parent (may lie outside it). An element with a
-  // position takes its preferred size unless width/height say otherwise, and
-  // is not counted in its parent's size. Ignored inside layouts.
+  // Explicit position in the parent (may lie outside it). Along an axis with
+  // a position the element takes its preferred length (width/height, when
+  // set, are that), along an axis without one it fills the parent. An
+  // element with a position is not counted in its parent's size. Ignored
+  // inside layouts.
   Property<std::optional<float>> x, y;
   // Fixed size (minimum = preferred = maximum).
   Property<std::optional<float>> width, height;

@@ -372,6 +372,10 @@ void draw_text_line(Canvas& canvas, const TextLayout& layout, std::size_t line, 
   const Point dev = canvas.to_device(origin);
   const int baseline = static_cast<int>(std::lround(dev.y + layout.ascent * scale));
   const Rect clip = canvas.device_clip();
+  // Lines outside the clip draw nothing (a margin of a line for glyphs that
+  // reach beyond their line).
+  const float margin = layout.line_height * scale;
+  if (dev.y + 2 * margin < clip.y || dev.y - margin > clip.bottom()) return;
   for (const auto& g : layout.lines[line].glyphs) {
     const float pen = dev.x + g.x * scale;
     const float fl = std::floor(pen);

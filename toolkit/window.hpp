@@ -143,6 +143,7 @@ class Window {
   std::optional<Point> position_;
   unsigned buttons_ = button_close | button_minimize;
   std::optional<Image> icon_;
+  Canvas::LayerPool layer_pool_;
 };
 
 }  // namespace tk

@@ -259,3 +259,24 @@ TEST(GridLayout, CellsAlignInRowsAndColumnsAndSpansCoverTracks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Element, PositionOnOneAxisStillFillsTheOther) {
+  // A row's content that starts 16 above it and is 40 high, across the full width.
+  tk::Window w;
+  w.set_content(make<tk::Element>(
+      [](tk::Element& e) {
+        e.width = 300.f;
+        e.height = 24.f;
+      },
+      make<tk::Rectangle>([](tk::Rectangle& r) {
+        r.name = "content";
+        r.y = -16.f;
+        r.height = 40.f;
+      })));
+  w.update();
+  EXPECT_EQ(at(w, "content"), (tk::Rect{0, -16, 300, 40}));
+}
+
+}  // namespace

@@ -306,3 +306,46 @@ TEST(Render, NestedOpacitiesMultiply) {
 }
 
 }  // namespace
+
+namespace {
+
+// The box holding every pixel darker than the background.
+tk::Rect ink(const tk::Image& img) {
+  int l = img.width, t = img.height, r = -1, b = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.pixel(x, y).r < 0x80) {
+        l = std::min(l, x);
+        t = std::min(t, y);
+        r = std::max(r, x);
+        b = std::max(b, y);
+      }
+  return {static_cast<float>(l), static_cast<float>(t), static_cast<float>(r - l + 1), static_cast<float>(b - t + 1)};
+}
+
+TEST(Render, TextAlignsWithinItsBox) {
+  tk_test::register_fonts();
+  tk::Window w;
+  w.background = tk::Color::rgb(0xffffff);
+  w.color_scheme = tk::ColorScheme::Light;
+  auto& t = w.set_content(make<tk::Text>([](tk::Text& t) {
+    t.text = std::string("Exit");
+    t.width = 200.f;
+    t.height = 100.f;
+  }));
+  const tk::Rect left_top = ink(w.render());
+  EXPECT_LT(left_top.x, 4);
+  EXPECT_LT(left_top.y, 10);
+  t.horizontal_alignment = tk::HorizontalAlignment::Right;
+  t.vertical_alignment = tk::VerticalAlignment::Bottom;
+  const tk::Rect right_bottom = ink(w.render());
+  EXPECT_GT(right_bottom.right(), 196);
+  EXPECT_GT(right_bottom.bottom(), 85);
+  t.horizontal_alignment = tk::HorizontalAlignment::Center;
+  t.vertical_alignment = tk::VerticalAlignment::Center;
+  const tk::Rect centre = ink(w.render());
+  EXPECT_NEAR(centre.x + centre.width / 2, 100, 3);
+  EXPECT_NEAR(centre.width, left_top.width, 1);
+}
+
+}  // namespace

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     t.x = 20.f;
     t.y = 20.f;
   }));
-  window.set_position(50, 60);
+  window.set_position(480, 500);  // away from the top left, where other tests put theirs
   if (auto r = window.show(); !r) {
     std::fprintf(stderr, "show failed: %s\n", r.error().message.c_str());
     return 1;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "package/source/http_client.hpp"
 
 #include <windows.h>
@@ -61,13 +62,18 @@ std::optional<std::wstring> query_header(HINTERNET request, DWORD info, const wc
 
 // The request's address after redirections.
 std::optional<std::string> query_header_url(HINTERNET request) {
-  DWORD size = 0;
-  WinHttpQueryOption(request, WINHTTP_OPTION_URL, nullptr, &size);
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
-  std::wstring url(size / sizeof(wchar_t) + 1, L'\0');
-  if (!WinHttpQueryOption(request, WINHTTP_OPTION_URL, url.data(), &size)) return std::nullopt;
-  url.resize(size / sizeof(wchar_t));
+  // Ask with a buffer at once: not every WinHTTP reports the needed size for
+  // an empty one.
+  std::wstring url(2048, L'\0');
+  DWORD size = static_cast<DWORD>(url.size() * sizeof(wchar_t));
+  if (!WinHttpQueryOption(request, WINHTTP_OPTION_URL, url.data(), &size)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
+    url.assign(size / sizeof(wchar_t) + 1, L'\0');
+    if (!WinHttpQueryOption(request, WINHTTP_OPTION_URL, url.data(), &size)) return std::nullopt;
+  }
+  url.resize(std::min<std::size_t>(url.size(), size / sizeof(wchar_t)));
   while (!url.empty() && url.back() == L'\0') url.pop_back();
+  if (url.empty()) return std::nullopt;
   return to_utf8(url);
 }
 
