@@ -21,7 +21,8 @@ std::string child_argument_line(const std::vector<Prerequisite>& prerequisites,
   line += progress_max_fragment;
   line += std::to_string(progress_max);
   line += source_fragment;
-  line += context.source;
+  // A folder source may hold a blank; unquoted, the child would read another source.
+  line += quote_argument(context.source);
   line += channel_fragment;
   line += channel_name(context.channel);
   append_current_user_arg(line, elevated);

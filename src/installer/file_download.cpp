@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -71,20 +72,30 @@ std::filesystem::path partial_path(const std::filesystem::path& folder, std::wst
   return folder / (std::wstring(name) + L".norvane-part");
 }
 
+// Told the file name the source sent, once, before the body is checked.
+using NameSink = std::function<VoidResult(const std::optional<std::string>&)>;
+
 // One fetch: body into the partial file, checked against `expected` as it
 // arrives. The file name the source sent is returned.
 Result<std::optional<std::string>> fetch_checked(const SharedSource& shared, const std::filesystem::path& package,
                                                  const std::string& os, const std::string& version,
                                                  const std::filesystem::path& file, const ExpectedContent& expected,
-                                                 PartialFile& partial) {
+                                                 PartialFile& partial, const NameSink& on_name = {}) {
   if (auto opened = partial.open(); !opened) return fail(opened.error());
   auto hasher = Hasher::sha1();
   if (!hasher) return fail(hasher.error());
+  bool named = false;
+  auto name_known = [&](const std::optional<std::string>& name) -> VoidResult {
+    if (named || !on_name) return {};
+    named = true;
+    return on_name(name);
+  };
   std::uint64_t received = 0;
   Result<std::optional<std::string>> fetched;
   {
     std::lock_guard guard(shared->lock);
     fetched = shared->source->fetch_file_chunked(package, os, version, file, [&](const FileChunk& chunk) -> VoidResult {
+      if (auto told = name_known(chunk.file_name); !told) return told;
       received += chunk.data.size();
       // More than expected can never pass: stop reading at once.
       if (expected.size && received > *expected.size) return fail(Error::invalid_size());
@@ -93,6 +104,8 @@ Result<std::optional<std::string>> fetch_checked(const SharedSource& shared, con
     });
   }
   if (!fetched) return fetched;
+  // An empty body brings no chunk: the name is known only now.
+  if (auto told = name_known(*fetched); !told) return fail(told.error());
   if (expected.size && received != *expected.size) return fail(Error::invalid_size());
   auto digest = hasher->finish();
   if (!digest) return fail(digest.error());
@@ -133,14 +146,20 @@ VoidResult copy_extension_file_step(const ExtensionDownload& download, const Ret
   auto package = path_from_utf8(download.package_name) / L"extension" / path_from_utf8(download.extension_id);
   return with_retries(retry, [&]() -> VoidResult {
     PartialFile partial(partial_path(folder, L"extension-" + to_utf16(download.extension_id)));
+    std::filesystem::path target;
+    // The target is named by the answer and traced before its body is judged.
+    auto named = [&](const std::optional<std::string>& name) -> VoidResult {
+      if (!name)
+        return fail(Error::io(IoKind::InvalidData, "the source named no file for the extension " +
+                                                       download.package_name + ":" + download.extension_id));
+      if (auto checked = check_plain_name("file name", *name); !checked) return checked;
+      target = folder / path_from_utf8(*name);
+      trace("Copying extension file " + path_to_utf8(target));
+      return {};
+    };
     auto fetched = fetch_checked(download.source, package, download.os, download.version, {}, download.expected,
-                                 partial);
+                                 partial, named);
     if (!fetched) return fail(fetched.error());
-    if (!*fetched) return fail(Error::io(IoKind::InvalidData, "the source named no file for the extension " +
-                                                                  download.package_name + ":" + download.extension_id));
-    if (auto checked = check_plain_name("file name", **fetched); !checked) return checked;
-    auto target = folder / path_from_utf8(**fetched);
-    trace("Copying extension file " + path_to_utf8(target));
     return partial.move_to(target);
   });
 }

@@ -54,7 +54,8 @@ Error link_error(std::string_view what, HRESULT hr) {
 
 Result<std::filesystem::path> start_menu_shortcut_path(const std::string& name, const std::string& folder_name,
                                                        bool all_users) {
-  auto menu = special_folder_path(all_users ? csidl_common_programs : csidl_programs);
+  // The start menu itself, not its Programs subfolder.
+  auto menu = special_folder_path(all_users ? CSIDL_COMMON_STARTMENU : CSIDL_STARTMENU);
   auto path = menu / std::filesystem::path(to_utf16(folder_name)) / std::filesystem::path(to_utf16(name + ".lnk"));
   if (!lies_inside(menu, path) || !lies_inside(menu / std::filesystem::path(to_utf16(folder_name)), path))
     return fail(Error::io(IoKind::InvalidInput, "shortcut \"" + name + "\" would leave the start menu folder"));

@@ -95,6 +95,22 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
   ASSERT_TRUE(norvane::copy_extension_file_step(download, quick));
   EXPECT_EQ(read_file(s.install / L"Extension" / L"vss-module.dll"), "module");
 
+  // A body that fails its check is still traced under the name the server sent,
+  // once per attempt, and leaves nothing behind.
+  {
+    norvane::ExtensionDownload wrong = download;
+    wrong.expected = {std::uint64_t{5}, digest_of("modul")};
+    CapturedOutput out;
+    auto result = norvane::copy_extension_file_step(wrong, {2, std::chrono::milliseconds(0)});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), norvane::Error::Kind::InvalidSize);
+    const std::string line =
+        "Copying extension file " + norvane::to_utf8((s.install / L"Extension" / L"vss-module.dll").wstring()) + "\n";
+    EXPECT_EQ(out.text(), line + line);
+    EXPECT_EQ(read_file(s.install / L"Extension" / L"vss-module.dll"), "module");
+    EXPECT_EQ(files_below(s.install), std::vector<std::string>{"Extension/vss-module.dll"});
+  }
+
   for (const char* name : {"..\\\\evil.dll", "../evil.dll", "C:\\\\evil.dll", "CON"}) {
     std::string header = std::string("Content-Disposition: attachment; filename=\"") + name + "\"\r\n";
     s.server.route("/pkg/extension/bad/", [header](const std::string&, std::string& headers, int&) {
@@ -122,6 +138,9 @@ class TrustedTestRoot {
     if (store_)
       CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
                                        static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &cert_);
+    // Wine keeps a registry store's changes in memory until they are committed;
+    // the chain engine reads the registry.
+    if (cert_) CertControlStore(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
   }
   ~TrustedTestRoot() {
     if (cert_) CertDeleteCertificateFromStore(cert_);

@@ -2,7 +2,9 @@
 // refuses before anything is written.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shellapi.h>
 
+#include "arguments.hpp"
 #include "installer/child_setup.hpp"
 #include "installer/installer_core.hpp"
 #include "installer/removal_steps.hpp"
@@ -299,6 +301,20 @@ TEST(ChildSetup, SplitsTheProgressAndWritesTheFragmentsInOrder) {
   EXPECT_EQ(norvane::child_argument_line({}, {agent}, false, 50, 100, context, false),
             " --progress-min=50 --progress-max=100 --source=https://example.test/packages --channel=testing"
             " --current-user --install-extensions=agent:sql,agent:vss --install=agent/1.2");
+
+  // A folder source with a blank reaches the child whole, as Windows splits the line.
+  context.source = "C:\\My Packages\\backup";
+  std::string line = norvane::child_argument_line({}, {agent}, false, 0, 100, context, true);
+  EXPECT_NE(line.find(" --source=\"C:\\My Packages\\backup\" "), std::string::npos) << line;
+  int count = 0;
+  LPWSTR* items = CommandLineToArgvW(to_utf16("setup.exe" + line).c_str(), &count);
+  ASSERT_NE(items, nullptr);
+  std::vector<std::wstring> args(items, items + count);
+  LocalFree(items);
+  auto parsed = norvane::parse_arguments(args);
+  ASSERT_TRUE(parsed) << line;
+  EXPECT_EQ(parsed->source, context.source);
+  EXPECT_TRUE(parsed->silent);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // a folder or an HTTP source, and what Windows then holds is read back.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <fstream>
 
@@ -100,7 +101,8 @@ void check_installed_then_removed(Fixture& f, const std::string& id, const std::
   // Program Files holds a blank, so the value is quoted; the publisher name too.
   EXPECT_EQ(reg_string(all_users, run_key, id + " title service"), "\"" + program + "\"");
 
-  auto menu = norvane::special_folder_path(all_users ? norvane::csidl_common_programs : norvane::csidl_programs);
+  // The start menu of the scope itself, not its Programs subfolder.
+  auto menu = norvane::special_folder_path(all_users ? CSIDL_COMMON_STARTMENU : CSIDL_STARTMENU);
   auto lnk = menu / to_utf16(f.publisher) / to_utf16(shortcut + ".lnk");
   auto link = read_link(lnk);
   ASSERT_TRUE(link) << to_utf8(lnk.wstring());

@@ -342,20 +342,23 @@ norvane::RegistryRoot root_of(bool all_users) {
 }
 }  // namespace
 
-std::optional<std::string> reg_string(bool all_users, const std::string& key, const std::string& name) {
+// One value of a key in the 64-bit view, read by `read`; nothing when missing.
+template <typename Read>
+auto reg_value(bool all_users, const std::string& key, Read read) -> std::optional<typename decltype(read(
+    std::declval<const norvane::RegistryKey&>()))::value_type> {
   auto k = norvane::RegistryKey::open(root_of(all_users), key, norvane::RegistryView::View64);
   if (!k) return std::nullopt;
-  auto v = k->get_string(name);
+  auto v = read(*k);
   if (!v) return std::nullopt;
   return *v;
 }
 
+std::optional<std::string> reg_string(bool all_users, const std::string& key, const std::string& name) {
+  return reg_value(all_users, key, [&](const norvane::RegistryKey& k) { return k.get_string(name); });
+}
+
 std::optional<std::uint32_t> reg_dword(bool all_users, const std::string& key, const std::string& name) {
-  auto k = norvane::RegistryKey::open(root_of(all_users), key, norvane::RegistryView::View64);
-  if (!k) return std::nullopt;
-  auto v = k->get_dword(name);
-  if (!v) return std::nullopt;
-  return *v;
+  return reg_value(all_users, key, [&](const norvane::RegistryKey& k) { return k.get_dword(name); });
 }
 
 bool reg_key_exists(bool all_users, const std::string& key) {
@@ -384,6 +387,21 @@ ScopedEnv::ScopedEnv(const wchar_t* name, const std::wstring& value) : name_(nam
 }
 
 ScopedEnv::~ScopedEnv() { SetEnvironmentVariableW(name_.c_str(), old_ ? old_->c_str() : nullptr); }
+
+CapturedOutput::CapturedOutput() : saved_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+  file_ = CreateFileW((dir_.path() / L"stdout.txt").c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot capture standard output");
+  SetStdHandle(STD_OUTPUT_HANDLE, file_);
+}
+
+CapturedOutput::~CapturedOutput() {
+  SetStdHandle(STD_OUTPUT_HANDLE, saved_);
+  CloseHandle(file_);
+}
+
+std::string CapturedOutput::text() const { return read_file(dir_.path() / L"stdout.txt"); }
 
 std::optional<LinkInfo> read_link(const std::filesystem::path& lnk) {
   HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -115,6 +115,19 @@ class ScopedEnv {
   std::optional<std::wstring> old_;
 };
 
+// The trace lines this process writes to standard output while it lives.
+class CapturedOutput {
+ public:
+  CapturedOutput();
+  ~CapturedOutput();
+  std::string text() const;  // what was written so far
+
+ private:
+  TempDir dir_;
+  void* file_ = nullptr;
+  void* saved_ = nullptr;
+};
+
 // The target and arguments of a shell link, read with IShellLinkW.
 struct LinkInfo {
   std::wstring target;
