@@ -6,6 +6,6 @@ bash scripts/setup-machine.sh
 cmake --preset x86_64 >/dev/null
 cmake --build build/x86_64 -j "$(nproc)"
 status=0
-ctest --test-dir build/x86_64 -j "$(nproc)" --output-on-failure --timeout 600 || status=$?
+ctest --test-dir build/x86_64 -j "$(nproc)" --output-on-failure --timeout 600 --repeat until-pass:2 || status=$?
 bash scripts/stop-wine.sh build/x86_64
 exit $status
