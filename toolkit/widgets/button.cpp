@@ -53,31 +53,7 @@ void Button::paint(Canvas& canvas) {
 }
 
 bool Button::pointer_event(const PointerEvent& e) {
-  const bool inside = Rect{0, 0, size().width, size().height}.contains(e.position);
-  switch (e.kind) {
-    case PointerEvent::Kind::Press:
-      if (e.button != PointerButton::Left) return false;
-      // A disabled button swallows the press: nothing behind it fires either.
-      if (!usable()) return true;
-      take_focus();
-      pressed = true;
-      has_hover = inside;
-      return true;
-    case PointerEvent::Kind::Release:
-      if (e.button != PointerButton::Left || !pressed.get()) return false;
-      pressed = false;
-      if (inside && usable()) clicked();
-      return true;
-    case PointerEvent::Kind::Move:
-      has_hover = inside && usable();
-      return true;
-    case PointerEvent::Kind::Exit:
-      has_hover = false;
-      return true;
-    case PointerEvent::Kind::Wheel:
-      return false;
-  }
-  return false;
+  return click_pointer_event(e, pressed, has_hover, [this] { clicked(); });
 }
 
 bool Button::key_event(const KeyEvent& e) {

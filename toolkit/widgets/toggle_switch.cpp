@@ -38,29 +38,7 @@ void ToggleSwitch::toggle() {
 }
 
 bool ToggleSwitch::pointer_event(const PointerEvent& e) {
-  const bool inside = Rect{0, 0, size().width, size().height}.contains(e.position);
-  switch (e.kind) {
-    case PointerEvent::Kind::Press:
-      if (e.button != PointerButton::Left) return false;
-      if (!usable()) return true;
-      take_focus();
-      pressed = true;
-      return true;
-    case PointerEvent::Kind::Release:
-      if (e.button != PointerButton::Left || !pressed.get()) return false;
-      pressed = false;
-      if (inside && usable()) toggle();
-      return true;
-    case PointerEvent::Kind::Move:
-      has_hover = inside && usable();
-      return true;
-    case PointerEvent::Kind::Exit:
-      has_hover = false;
-      return true;
-    case PointerEvent::Kind::Wheel:
-      return false;
-  }
-  return false;
+  return click_pointer_event(e, pressed, has_hover, [this] { toggle(); });
 }
 
 bool ToggleSwitch::key_event(const KeyEvent& e) {

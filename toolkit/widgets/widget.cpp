@@ -81,6 +81,34 @@ void Widget::take_focus() {
   if (Window* w = window(); w && !has_focus() && focusable()) w->set_focus(this);
 }
 
+bool Widget::click_pointer_event(const PointerEvent& e, Property<bool>& pressed, Property<bool>& has_hover,
+                                 const std::function<void()>& activate) {
+  const bool inside = Rect{0, 0, size().width, size().height}.contains(e.position);
+  switch (e.kind) {
+    case PointerEvent::Kind::Press:
+      if (e.button != PointerButton::Left) return false;
+      if (!usable()) return true;
+      take_focus();
+      pressed = true;
+      has_hover = inside;
+      return true;
+    case PointerEvent::Kind::Release:
+      if (e.button != PointerButton::Left || !pressed.get()) return false;
+      pressed = false;
+      if (inside && usable()) activate();
+      return true;
+    case PointerEvent::Kind::Move:
+      has_hover = inside && usable();
+      return true;
+    case PointerEvent::Kind::Exit:
+      has_hover = false;
+      return true;
+    case PointerEvent::Kind::Wheel:
+      return false;
+  }
+  return false;
+}
+
 std::u32string utf8_to_utf32(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());

@@ -3,6 +3,7 @@
 // focus frame.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ class Widget : public Element {
   bool usable() const { return enabled.get() && visible.get(); }
   // Moves the keyboard focus here (a click on a widget focuses it).
   void take_focus();
+  // Pointer handling of a widget that acts on a left click: pressed while the
+  // button is down, hover while the pointer is over it, `activate` when the
+  // button comes up inside. A disabled widget swallows the press, so nothing
+  // behind it fires either.
+  bool click_pointer_event(const PointerEvent& e, Property<bool>& pressed, Property<bool>& has_hover,
+                           const std::function<void()>& activate);
 };
 
 // UTF-8 and UTF-32 for the text widgets (invalid bytes become U+FFFD).
