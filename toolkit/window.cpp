@@ -82,16 +82,19 @@ void Window::render_into(Canvas& canvas) {
   if (root_) paint_tree(canvas, *root_);
 }
 
+void Window::lay_out_frame() {
+  ++generation_;
+  if (!root_) return;
+  sync_tree(*root_);
+  size_ = content_size();
+  root_->set_geometry({0, 0, size_.width, size_.height});
+  layout_tree(*root_);
+}
+
 void Window::render_to(Bitmap& bmp) {
   dirty_ = false;
   frame_->evaluate([&] {
-    ++generation_;
-    if (root_) {
-      sync_tree(*root_);
-      size_ = content_size();
-      root_->set_geometry({0, 0, size_.width, size_.height});
-      layout_tree(*root_);
-    }
+    lay_out_frame();
     const int w = static_cast<int>(std::ceil(size_.width * scale_ - 0.01f));
     const int h = static_cast<int>(std::ceil(size_.height * scale_ - 0.01f));
     if (bmp.width() != w || bmp.height() != h) bmp.resize(w, h);

@@ -123,6 +123,9 @@ class Window {
   void sync_tree(Element& e);
   void paint_tree(Canvas& canvas, Element& e);
   void layout_tree(Element& e);
+  // One layout pass of a frame, offscreen or on screen, inside the frame's
+  // dependency recording.
+  void lay_out_frame();
   void render_into(Canvas& canvas);
   void apply_size();
   void emit_close_request();

@@ -393,13 +393,7 @@ void Window::paint_native(void* dc_handle) {
   HDC dc = static_cast<HDC>(dc_handle);
   dirty_ = false;
   frame_->evaluate([&] {
-    ++generation_;
-    if (root_) {
-      sync_tree(*root_);
-      size_ = content_size();
-      root_->set_geometry({0, 0, size_.width, size_.height});
-      layout_tree(*root_);
-    }
+    lay_out_frame();
     const int cw = std::max(1, static_cast<int>(std::ceil(size_.width * scale_ - 0.01f)));
     const int ch = std::max(1, static_cast<int>(std::ceil(size_.height * scale_ - 0.01f)));
     if (cw != native_->dib_w || ch != native_->dib_h || !native_->dib) {
