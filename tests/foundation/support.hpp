@@ -7,17 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "test_files.hpp"
+
 namespace testing_support {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_common::read_file;
+using test_common::TempDir;
 
 // What this process writes to its standard output while `body` runs.
 std::string capture_stdout(const std::function<void()>& body);
@@ -32,6 +27,5 @@ struct RunOutput {
 // token of this process.
 RunOutput run_program(const std::wstring& command_line, bool limited);
 
-std::string read_file(const std::filesystem::path& path);
 
 }  // namespace testing_support

@@ -25,23 +25,6 @@ namespace engine_test {
 using norvane::to_utf16;
 using norvane::to_utf8;
 
-TempDir::TempDir() {
-  path_ = std::filesystem::temp_directory_path() / to_utf16(unique_name("nreng"));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -53,13 +36,6 @@ std::string sha1_base64(const std::string& bytes) {
   auto digest = norvane::sha1(norvane::as_bytes_of(bytes));
   if (!digest) throw std::runtime_error("sha1");
   return norvane::base64_encode(*digest);
-}
-
-std::string unique_name(const std::string& stem) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device random;
-  return stem + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(random() % 100000) + "-" +
-         std::to_string(counter++);
 }
 
 std::string SourceFolder::add(nlohmann::json manifest, const std::map<std::string, std::string>& contents,

@@ -16,23 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "test_files.hpp"
+
 namespace engine_test {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string read_file(const std::filesystem::path& path);
+using test_common::read_file;
+using test_common::TempDir;
+using test_common::unique_name;
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string sha1_base64(const std::string& bytes);
-// A text unique within the test run (for publisher and product names).
-std::string unique_name(const std::string& stem);
 
 // A folder laid out as a package source:
 // root \ id \ windows.manifest \ channel \ version \ files, manifest.json.

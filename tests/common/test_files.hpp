@@ -1,0 +1,29 @@
+// Temporary folders and file contents for tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace test_common {
+
+// A text unique within the test run: the stem, the process id, a random
+// number and a counter.
+std::string unique_name(const std::string& stem);
+
+// A new folder below the temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& stem = "nrtest");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The file's bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace test_common
