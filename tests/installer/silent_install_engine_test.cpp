@@ -110,6 +110,11 @@ void check_installed_then_removed(Fixture& f, const std::string& id, const std::
 
   auto lines = f.log_lines();
   EXPECT_TRUE(has_line_ending(lines, program + "|--install")) << read_file(f.log);
+  // The startup start is not waited for: give the program time to log.
+  for (int i = 0; i < 100 && !has_line_ending(lines, program + "|"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lines = f.log_lines();
+  }
   EXPECT_TRUE(has_line_ending(lines, program + "|")) << "the startup start";
 
   // Windows runs the UninstallString: everything goes but the shared setup.exe.
