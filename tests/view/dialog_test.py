@@ -27,11 +27,8 @@ PUBLISHER = "Norvane Dialog Test"
 PACKAGE_KEYS = ["NorvaneDialogTestbackup", "NorvaneDialogTestbackupui", "NorvaneDialogTestbackuptools"]
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
-# Places on the selection page (client pixels, 777 x 480), from its layout.
-INSTALL = (628, 443)
-CANCEL = (722, 443)
-FINISH_CONFIGURE = (639, 443)
-FINISH_EXIT = (723, 443)
+# The button rows of the selection and finish pages lie along the bottom edge.
+BUTTON_STRIP = (400, 472)
 
 
 class Failure(Exception):
@@ -278,26 +275,95 @@ def bar_fill(pixels):
     return filled / len(row)
 
 
+def buttons(pixels):
+    """The buttons along the bottom edge, left to right: (x0, x1, centre)."""
+    background = pixels[2][2]
+    columns = [any(differs(pixels[y][x], background, 20) for y in range(*BUTTON_STRIP)) for x in range(120, 777)]
+    found = []
+    start = None
+    for i, busy in enumerate(columns + [False]):
+        if busy and start is None:
+            start = i
+        elif not busy and start is not None:
+            if i - start > 30:  # a button, not a stray glyph
+                x0, x1 = start + 120, i + 120
+                rows = [y for y in range(*BUTTON_STRIP) if any(differs(pixels[y][x], background, 20)
+                                                               for x in range(x0, x1))]
+                found.append((x0, x1, ((x0 + x1) // 2, (rows[0] + rows[-1]) // 2)))
+            start = None
+    return found
+
+
+def switches(pixels):
+    """The centres of the switches that are on (solid accent blobs), top to bottom."""
+    h, w = len(pixels), len(pixels[0])
+    accent = [[p[2] > 150 and p[0] < 80 and p[2] - p[1] > 60 for p in row] for row in pixels]
+    seen = set()
+    blobs = []
+    for y in range(h):
+        for x in range(w):
+            if not accent[y][x] or (x, y) in seen:
+                continue
+            stack = [(x, y)]
+            seen.add((x, y))
+            xs, ys = [], []
+            while stack:
+                cx, cy = stack.pop()
+                xs.append(cx)
+                ys.append(cy)
+                for nx, ny in ((cx + 1, cy), (cx - 1, cy), (cx, cy + 1), (cx, cy - 1)):
+                    if 0 <= nx < w and 0 <= ny < h and accent[ny][nx] and (nx, ny) not in seen:
+                        seen.add((nx, ny))
+                        stack.append((nx, ny))
+            if len(xs) > 200 and 12 <= max(ys) - min(ys) <= 32:
+                blobs.append(((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2))
+    return sorted(blobs, key=lambda b: b[1])
+
+
+def has_error_block(pixels):
+    """The error block's 42 px title over the page's top left."""
+    return ink(pixels, (8, 8, 400, 60), pixels[470][400]) > 400
+
+
 # --- Scenarios --------------------------------------------------------------
 
-def wait_cards(wine, wid, geometry, timeout=60):
-    """Polls until the selection page shows its buttons (the cards arrived)."""
-    end = time.time() + timeout
-    while time.time() < end:
-        shot = wine.screenshot("poll", geometry)
-        pixels = wine.pixels(shot)
+def look(wine, geometry, step=None):
+    """The window's pixels now; kept as a screenshot when a step is named."""
+    shot = wine.screenshot(step or "poll", geometry)
+    pixels = wine.pixels(shot)
+    if step is None:
         os.remove(shot)
         wine.shots -= 1
-        background = pixels[2][2]
-        if ink(pixels, (CANCEL[0] - 25, CANCEL[1] - 6, CANCEL[0] + 25, CANCEL[1] + 6), background) > 40:
-            return
+    return pixels
+
+
+def wait_for(wine, geometry, what, condition, timeout=60):
+    """Polls the window until condition(pixels) holds; returns the pixels."""
+    end = time.time() + timeout
+    while True:
+        pixels = look(wine, geometry)
+        if condition(pixels):
+            return pixels
+        check(time.time() < end, "%s did not show within %d s" % (what, timeout))
         time.sleep(0.2)
-    raise Failure("the cards did not show within %d s" % timeout)
+
+
+def two_buttons(pixels):
+    return len(buttons(pixels)) >= 2
+
+
+def press(wine, wid, geometry, index, step=None):
+    """Clicks a bottom button counted from the right (0 = Cancel or Exit)."""
+    found = buttons(look(wine, geometry, step))
+    check(len(found) > index, "only %d buttons on the page" % len(found))
+    wine.click(wid, found[-1 - index][2])
 
 
 def selection(wine, source, env=None, limited=False):
+    """setup.exe on a source, once its cards show."""
     process = wine.start(["--source=" + source], env=env, limited=limited)
     wid, geometry = wine.wait_window(480, process=process)
+    wait_for(wine, geometry, "the cards", two_buttons)
     return process, wid, geometry
 
 
@@ -308,29 +374,32 @@ def expect_exit(wine, process, code, timeout=60):
     return err
 
 
+def folder(args, name):
+    return "Z:" + str(pathlib.Path(args.sources) / name).replace("/", "\\")
+
+
+def finish_page(wine, condition=two_buttons, timeout=180):
+    _, geometry = wine.wait_window(480, timeout=timeout)
+    return geometry, wait_for(wine, geometry, "the finish page", condition)
+
+
 def scenario_folder_install_and_configure(wine, args):
     log = wine.out / "configure.log"
     if log.exists():
         log.unlink()
-    process, wid, geometry = selection(wine, wine.win_path(pathlib.Path(args.sources) / "two"),
-                                       env={"NORVANE_STANDIN_LOG": wine.win_path(log)})
-    wait_cards(wine, wid, geometry)
-    wine.screenshot("cards", geometry)
-    wine.click(wid, INSTALL)
+    process, wid, geometry = selection(wine, folder(args, "two"), env={"NORVANE_STANDIN_LOG": wine.win_path(log)})
+    press(wine, wid, geometry, 1, "cards")
     # The elevated child (the all-users agent), then the per-user child.
-    child, child_geometry = wine.wait_window(140, timeout=60)
+    _, child_geometry = wine.wait_window(140, timeout=60)
     wine.screenshot("progress", child_geometry)
-    _, finish = wine.wait_window(480, timeout=120)
-    shot = wine.screenshot("finish", finish)
+    geometry, pixels = finish_page(wine)
+    wine.screenshot("finish", geometry)
+    check(not has_error_block(pixels), "an error over a successful finish page")
     check(wine.installed() == {("all", "NorvaneDialogTestbackup"), ("user", "NorvaneDialogTestbackupui")},
           "installed: %s" % wine.installed())
     check((wine.program_files() / "Dialog Test Backup Agent" / "bin" / "agent.exe").is_file(), "agent not installed")
     check((wine.user_programs() / "Dialog Test Backup Console" / "console.exe").is_file(), "console not installed")
-    pixels = wine.pixels(shot)
-    background = pixels[2][2]
-    check(ink(pixels, (FINISH_CONFIGURE[0] - 25, 437, FINISH_CONFIGURE[0] + 25, 449), background) > 40,
-          "no Configure button on the finish page")
-    wine.click(wid, FINISH_CONFIGURE)
+    press(wine, wid, geometry, 1)  # Configure
     expect_exit(wine, process, 0)
     lines = log.read_text(errors="replace").splitlines() if log.exists() else []
     configured = [line for line in lines if line.split("|")[0].endswith("console.exe")]
@@ -342,17 +411,14 @@ def scenario_http_loading_then_cancel(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
     server.list_delay = 1.5
     try:
-        process, wid, geometry = selection(wine, server.base())
-        time.sleep(0.5)
-        shot = wine.screenshot("loading", geometry)
-        pixels = wine.pixels(shot)
-        background = pixels[2][2]
-        check(ink(pixels, (16, 16, 300, 34), background) > 50, "no loading text")
-        check(ink(pixels, (CANCEL[0] - 25, CANCEL[1] - 6, CANCEL[0] + 25, CANCEL[1] + 6), background) == 0,
-              "buttons shown while loading")
-        wait_cards(wine, wid, geometry)
-        wine.screenshot("cards", geometry)
-        wine.click(wid, CANCEL)
+        process = wine.start(["--source=" + server.base()])
+        wid, geometry = wine.wait_window(480, process=process)
+        time.sleep(0.3)
+        pixels = look(wine, geometry, "loading")
+        check(ink(pixels, (16, 16, 300, 34), pixels[2][2]) > 50, "no loading text")
+        check(buttons(pixels) == [], "buttons shown while loading")
+        wait_for(wine, geometry, "the cards", two_buttons)
+        press(wine, wid, geometry, 0, "cards")
         expect_exit(wine, process, 0)
         check(wine.installed() == set(), "Cancel installed %s" % wine.installed())
         check(not any("/v" in r and not r.endswith("manifest.json") for r in server.requests),
@@ -365,22 +431,19 @@ def scenario_http_install_progress(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
     try:
         process, wid, geometry = selection(wine, server.base())
-        wait_cards(wine, wid, geometry)
         server.file_delay = 1.0
-        wine.click(wid, INSTALL)
+        press(wine, wid, geometry, 1)
         fills = {}
         for share, (low, high) in (("elevated", (0.0, 0.5)), ("per-user", (0.5, 1.0))):
-            child, child_geometry = wine.wait_window(140, timeout=60)
+            _, child_geometry = wine.wait_window(140, timeout=60)
             time.sleep(1.5)
-            shot = wine.screenshot("progress-" + share, child_geometry)
-            fill = bar_fill(wine.pixels(shot))
+            fill = bar_fill(look(wine, child_geometry, "progress-" + share))
             fills[share] = fill
             check(low - 0.02 <= fill <= high + 0.02, "%s bar at %.2f outside %.1f..%.1f" % (share, fill, low, high))
             wine.wait_no_window(140, timeout=120)
-        _, finish = wine.wait_window(480, timeout=120)
-        wine.screenshot("finish", finish)
         print("bar fills:", fills)
-        wine.click(wid, FINISH_EXIT)
+        geometry, _ = finish_page(wine)
+        press(wine, wid, geometry, 0, "finish")  # Exit
         expect_exit(wine, process, 0)
         check(len(wine.installed()) == 2, "installed: %s" % wine.installed())
     finally:
@@ -388,44 +451,42 @@ def scenario_http_install_progress(wine, args):
 
 
 def scenario_registration_fails(wine, args):
-    process, wid, geometry = selection(wine, wine.win_path(pathlib.Path(args.sources) / "two"),
-                                       env={"NORVANE_STANDIN_EXIT": "--install=1"})
-    wait_cards(wine, wid, geometry)
-    wine.click(wid, INSTALL)
+    process, wid, geometry = selection(wine, folder(args, "two"), env={"NORVANE_STANDIN_EXIT": "--install=1"})
+    press(wine, wid, geometry, 1)
     # The elevated child's registration fails: its error shows in its window,
-    # which the user closes.
+    # whose close button the error turned on.
     child, child_geometry = wine.wait_window(140, timeout=60)
-    end = time.time() + 60
-    while time.time() < end:
-        shot = wine.screenshot("child", child_geometry)
-        pixels = wine.pixels(shot)
-        if ink(pixels, (8, 8, 300, 50), pixels[139][776]) > 300 and pixels[20][20] != pixels[139][776]:
-            break
-        time.sleep(0.5)
-    wine.screenshot("child-error", child_geometry)
+    wait_for(wine, child_geometry, "the child's error", has_error_block)
+    look(wine, child_geometry, "child-error")
     wine.close_window(child)
-    _, finish = wine.wait_window(480, timeout=60)
-    time.sleep(0.5)
-    shot = wine.screenshot("finish-error", finish)
-    pixels = wine.pixels(shot)
-    check(ink(pixels, (8, 8, 400, 60), pixels[470][400]) > 400, "no error block over the finish page")
-    wine.click(wid, FINISH_EXIT)
+    geometry, _ = finish_page(wine, lambda p: has_error_block(p) and len(buttons(p)) >= 1, timeout=60)
+    look(wine, geometry, "finish-error")
+    press(wine, wid, geometry, 0)  # Exit, through the error block
     expect_exit(wine, process, 0)
     check(("user", "NorvaneDialogTestbackupui") not in wine.installed(), "the per-user child ran after a failure")
 
 
 def scenario_progress_range(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
-    server.file_delay = 2.0
+    server.file_delay = 1.0
     try:
         process = wine.start(["--source=" + server.base(), "--install=backup/1.0.0", "--progress-min=40",
                               "--progress-max=100"])
-        child, geometry = wine.wait_window(140, timeout=60, process=process)
-        time.sleep(1.0)
-        shot = wine.screenshot("start", geometry)
-        fill = bar_fill(wine.pixels(shot))
-        print("bar at start: %.3f" % fill)
-        check(abs(fill - 0.4) < 0.02, "the bar starts at %.3f, not 0.4" % fill)
+        _, geometry = wine.wait_window(140, timeout=60, process=process)
+        # The bar as it moves, from the first frame on; the steps before the
+        # first download are short, so the first sample is near the start.
+        fills = []
+        while process.poll() is None and len(fills) < 100:
+            try:
+                pixels = look(wine, geometry, "start" if not fills else None)
+                fills.append(round(bar_fill(pixels), 3))
+            except (Failure, subprocess.CalledProcessError):
+                break  # the window went while it was taken
+        print("bar samples:", fills)
+        check(fills, "no sample of the bar")
+        check(0.39 <= fills[0] <= 0.46, "the bar starts at %.3f, not at 0.4" % fills[0])
+        check(all(0.39 <= f <= 1.01 for f in fills), "the bar left 0.4..1.0")
+        check(all(b >= a - 0.005 for a, b in zip(fills, fills[1:])), "the bar went back")
         expect_exit(wine, process, 0, timeout=120)
     finally:
         server.close()
@@ -435,9 +496,10 @@ def scenario_close_while_preparing(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
     server.list_delay = 30
     try:
-        process, wid, geometry = selection(wine, server.base())
+        process = wine.start(["--source=" + server.base()])
+        wid, geometry = wine.wait_window(480, process=process)
         time.sleep(1.0)
-        wine.screenshot("loading", geometry)
+        look(wine, geometry, "loading")
         wine.close_window(wid)
         started = time.time()
         err = expect_exit(wine, process, 0, timeout=20)
@@ -448,95 +510,68 @@ def scenario_close_while_preparing(wine, args):
 
 
 def scenario_source_unreadable(wine, args):
-    missing = wine.win_path(pathlib.Path(args.sources) / "no-such-source")
-    process, wid, geometry = selection(wine, missing)
-    end = time.time() + 30
-    while True:
-        shot = wine.screenshot("error", geometry)
-        pixels = wine.pixels(shot)
-        if ink(pixels, (8, 8, 400, 60), pixels[470][400]) > 400:
-            break
-        check(time.time() < end, "no error view over the loading page")
-        time.sleep(0.3)
+    process = wine.start(["--source=" + folder(args, "no-such-source")])
+    wid, geometry = wine.wait_window(480, process=process)
+    pixels = wait_for(wine, geometry, "the error view over the loading page", has_error_block, timeout=30)
+    look(wine, geometry, "error")
+    check(buttons(pixels) == [], "buttons without rows")
     wine.close_window(wid)
     expect_exit(wine, process, 0, timeout=20)
 
 
 def scenario_shield_follows_selection(wine, args):
-    # Not elevated, so that Install needs the shield.
-    process, wid, geometry = selection(wine, wine.win_path(pathlib.Path(args.sources) / "deps"), limited=True)
-    wait_cards(wine, wid, geometry)
-    with_runtime = wine.screenshot("with-runtime", geometry)
-    # backup-tools is the second card; its header toggles it.
-    wine.click(wid, (args_card_header_x, second_card_header_y(wine, with_runtime)))
+    # Not elevated, so that an installation for all users needs the shield.
+    process, wid, geometry = selection(wine, folder(args, "deps"), limited=True)
+    before = look(wine, geometry, "with-runtime")
+    on = switches(before)
+    check(len(on) == 2, "expected two selected cards, found switches at %s" % on)
+    wine.click(wid, on[1])  # backup-tools, which needs the .NET runtime
     time.sleep(0.8)
-    without = wine.screenshot("without-runtime", geometry)
-    a, b = wine.pixels(with_runtime), wine.pixels(without)
-    background = a[2][2]
-    check(ink(a, (16, 300, 400, 420), background) > ink(b, (16, 300, 400, 420), background) + 200,
+    after = look(wine, geometry, "without-runtime")
+    background = before[2][2]
+    cards_area = (16, 40, 761, BUTTON_STRIP[0])
+    check(ink(before, cards_area, background) > ink(after, cards_area, background) + 300,
           "the dependency row did not go")
-    check(ink(a, (560, 430, 610, 456), background) != ink(b, (560, 430, 610, 456), background),
-          "the Install button did not change")
-    wine.click(wid, CANCEL)
+    install_before, install_after = buttons(before)[-2], buttons(after)[-2]
+    check(install_before[:2] != install_after[:2] or
+          ink(before, (install_before[0], BUTTON_STRIP[0], install_before[1], BUTTON_STRIP[1]), background) !=
+          ink(after, (install_before[0], BUTTON_STRIP[0], install_before[1], BUTTON_STRIP[1]), background),
+          "the Install button kept its shield")
+    check(buttons(before)[-1][:2] == buttons(after)[-1][:2], "Cancel moved")
+    press(wine, wid, geometry, 0)
     expect_exit(wine, process, 0)
-
-
-args_card_header_x = 200
-
-
-def second_card_header_y(wine, shot):
-    """The second card's top: the second run of card background below the heading."""
-    pixels = wine.pixels(shot)
-    background = pixels[2][2]
-    tops = []
-    inside = False
-    for y in range(40, 440):
-        busy = ink(pixels, (16, y, 761, y + 1), background) > 300
-        if busy and not inside:
-            tops.append(y)
-        inside = busy
-    check(len(tops) >= 2, "cannot find two cards (%s)" % tops)
-    return tops[1] + 20
 
 
 def scenario_second_setup_gets_insufficient_privileges(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
     try:
         process, wid, geometry = selection(wine, server.base())
-        wait_cards(wine, wid, geometry)
         server.file_delay = 3.0
-        wine.click(wid, INSTALL)
+        press(wine, wid, geometry, 1)
         wine.wait_window(140, timeout=60)
         # The elevated child runs: the dialog holds the elevation guard.
         second = wine.start(["--source=" + server.base(), "--install=backup/1.0.0"], limited=True, name="second")
         err = expect_exit(wine, second, 1, timeout=60)
         check("Insufficient privileges" in err, "second setup: %s" % err)
         server.file_delay = 0
-        _, finish = wine.wait_window(480, timeout=180)
-        wine.screenshot("finish", finish)
-        wine.click(wid, FINISH_EXIT)
+        geometry, _ = finish_page(wine)
+        press(wine, wid, geometry, 0, "finish")
         expect_exit(wine, process, 0)
     finally:
         server.close()
 
 
 def scenario_bad_input_still_opens(wine, args):
-    process, wid, geometry = selection(wine, wine.win_path(pathlib.Path(args.sources) / "odd"))
-    end = time.time() + 30
-    while True:
-        shot = wine.screenshot("odd", geometry)
-        pixels = wine.pixels(shot)
-        background = pixels[2][2]
-        cards = ink(pixels, (CANCEL[0] - 25, CANCEL[1] - 6, CANCEL[0] + 25, CANCEL[1] + 6), background) > 40
-        error = ink(pixels, (8, 8, 400, 60), pixels[470][400]) > 400
-        if cards or error:
-            break
-        check(time.time() < end, "neither cards nor the error view")
-        time.sleep(0.3)
-    print("shows", "cards" if cards else "the error view")
-    if cards:
-        wine.click(wid, CANCEL)
+    process = wine.start(["--source=" + folder(args, "odd")])
+    wid, geometry = wine.wait_window(480, process=process)
+    pixels = wait_for(wine, geometry, "cards or the error view", lambda p: two_buttons(p) or has_error_block(p),
+                      timeout=30)
+    look(wine, geometry, "odd")
+    if two_buttons(pixels):
+        print("shows the cards it can read")
+        press(wine, wid, geometry, 0)
     else:
+        print("shows the error view")
         wine.close_window(wid)
     expect_exit(wine, process, 0)
     check(wine.installed() == set(), "installed %s" % wine.installed())
@@ -546,14 +581,13 @@ def scenario_stalled_server_stays_responsive(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
     server.stall = True
     try:
-        process, wid, geometry = selection(wine, server.base())
-        first = wine.pixels(wine.screenshot("stalled-1", geometry))
+        process = wine.start(["--source=" + server.base()])
+        wid, geometry = wine.wait_window(480, process=process)
+        first = look(wine, geometry, "stalled-1")
         time.sleep(1.0)
-        second = wine.pixels(wine.screenshot("stalled-2", geometry))
+        second = look(wine, geometry, "stalled-2")
         # The indeterminate bar moves: the UI thread is not held.
-        bar_a = [first[y][16:761] for y in range(30, 50)]
-        bar_b = [second[y][16:761] for y in range(30, 50)]
-        check(bar_a != bar_b, "the loading bar does not move")
+        check([r[16:761] for r in first[30:60]] != [r[16:761] for r in second[30:60]], "the loading bar stands still")
         wine.close_window(wid)
         expect_exit(wine, process, 0, timeout=20)
     finally:
@@ -564,20 +598,17 @@ def scenario_killed_child_shows_error(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
     try:
         process, wid, geometry = selection(wine, server.base())
-        wait_cards(wine, wid, geometry)
         server.file_delay = 3.0
-        wine.click(wid, INSTALL)
+        press(wine, wid, geometry, 1)
         wine.wait_window(140, timeout=60)
         child = child_worker_pid(wine)
         check(child is not None, "no worker child found")
         os.kill(child, signal.SIGKILL)
         server.file_delay = 0
-        _, finish = wine.wait_window(480, timeout=120)
+        _, geometry = wine.wait_window(480, timeout=120)
         time.sleep(0.5)
-        shot = wine.screenshot("finish", finish)
-        pixels = wine.pixels(shot)
-        check(ink(pixels, (8, 8, 400, 60), pixels[470][400]) > 400, "a killed child ended as finished")
-        wine.click(wid, FINISH_EXIT)
+        check(has_error_block(look(wine, geometry, "finish")), "a killed child ended as finished")
+        press(wine, wid, geometry, 0)
         expect_exit(wine, process, 0)
     finally:
         server.close()
