@@ -15,6 +15,7 @@ import importlib.util
 import json
 import os
 import pathlib
+import re
 import shutil
 import signal
 import subprocess
@@ -55,6 +56,7 @@ class Wine:
         self.out.mkdir(parents=True, exist_ok=True)
         self.scenario = args.scenario
         self.shots = 0
+        self.started = []
         # Starts the display, the prefix and the detached server once.
         subprocess.run([self.run_script, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
@@ -74,9 +76,24 @@ class Wine:
         full_env.update(env or {})
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, env=full_env,
                                    start_new_session=True)
+        self.started.append(process)
         process.out_path = stdout.name
         process.err_path = stderr.name
         return process
+
+    def end_leftovers(self):
+        """Ends, by process id, what a failed scenario left running: the
+        setup.exe processes it started and the workers they started."""
+        for process in self.started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        ours = str(self.setup).lower()
+        for pid in processes_running(ours):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
 
     def wait_exit(self, process, timeout=60):
         try:
@@ -193,6 +210,11 @@ class Wine:
         shutil.rmtree(self.drive_c() / "ProgramData" / "Norvane Example", ignore_errors=True)
 
 
+def is_download(path):
+    """A package file (below /<package>/v<version>/), not its manifest."""
+    return re.search(r"^/[^/]+/v\d", path) is not None and not path.endswith("manifest.json")
+
+
 class Server:
     """The fixture package server in this process, with delays and stalls."""
 
@@ -209,7 +231,7 @@ class Server:
         class Handler(module.Handler):
             def do_GET(self):
                 outer.requests.append(self.path)
-                is_file = "/v" in self.path and not self.path.endswith("manifest.json")
+                is_file = is_download(self.path)
                 if outer.stall and not is_file:
                     # Headers and half an answer, then nothing more.
                     self.send_response(200)
@@ -276,9 +298,10 @@ def bar_fill(pixels):
 
 
 def buttons(pixels):
-    """The buttons along the bottom edge, left to right: (x0, x1, centre)."""
+    """The buttons along the bottom edge, left to right: (x0, x1, centre).
+    Faint ones count too: under the error block they show at a fifth."""
     background = pixels[2][2]
-    columns = [any(differs(pixels[y][x], background, 20) for y in range(*BUTTON_STRIP)) for x in range(120, 777)]
+    columns = [any(differs(pixels[y][x], background, 8) for y in range(*BUTTON_STRIP)) for x in range(120, 777)]
     found = []
     start = None
     for i, busy in enumerate(columns + [False]):
@@ -287,7 +310,7 @@ def buttons(pixels):
         elif not busy and start is not None:
             if i - start > 30:  # a button, not a stray glyph
                 x0, x1 = start + 120, i + 120
-                rows = [y for y in range(*BUTTON_STRIP) if any(differs(pixels[y][x], background, 20)
+                rows = [y for y in range(*BUTTON_STRIP) if any(differs(pixels[y][x], background, 8)
                                                                for x in range(x0, x1))]
                 found.append((x0, x1, ((x0 + x1) // 2, (rows[0] + rows[-1]) // 2)))
             start = None
@@ -321,8 +344,13 @@ def switches(pixels):
 
 
 def has_error_block(pixels):
-    """The error block's 42 px title over the page's top left."""
-    return ink(pixels, (8, 8, 400, 60), pixels[470][400]) > 400
+    """The error block's title: a 42 px black capital at the top left, taller
+    than any other text that starts there."""
+    longest = run = 0
+    for y in range(0, 80):
+        run = run + 1 if any(sum(pixels[y][x]) < 300 for x in range(8, 40)) else 0
+        longest = max(longest, run)
+    return longest >= 26
 
 
 # --- Scenarios --------------------------------------------------------------
@@ -421,7 +449,7 @@ def scenario_http_loading_then_cancel(wine, args):
         press(wine, wid, geometry, 0, "cards")
         expect_exit(wine, process, 0)
         check(wine.installed() == set(), "Cancel installed %s" % wine.installed())
-        check(not any("/v" in r and not r.endswith("manifest.json") for r in server.requests),
+        check(not any(is_download(r) for r in server.requests),
               "files were downloaded: %s" % server.requests)
     finally:
         server.close()
@@ -525,7 +553,7 @@ def scenario_shield_follows_selection(wine, args):
     before = look(wine, geometry, "with-runtime")
     on = switches(before)
     check(len(on) == 2, "expected two selected cards, found switches at %s" % on)
-    wine.click(wid, on[1])  # backup-tools, which needs the .NET runtime
+    wine.click(wid, on[0])  # backup-tools (ids sort it first), which needs the .NET runtime
     time.sleep(0.8)
     after = look(wine, geometry, "without-runtime")
     background = before[2][2]
@@ -614,19 +642,26 @@ def scenario_killed_child_shows_error(wine, args):
         server.close()
 
 
-def child_worker_pid(wine):
-    """The Linux process of the worker child this test's setup started."""
-    setup = str(wine.setup).replace("/", "\\")
+def processes_running(text):
+    """The Linux processes whose command line holds the text (any case)."""
+    found = []
     for entry in pathlib.Path("/proc").iterdir():
-        if not entry.name.isdigit():
+        if not entry.name.isdigit() or int(entry.name) == os.getpid():
             continue
         try:
             command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
         except OSError:
             continue
-        if "--progress-min=" in command and setup.split("\\")[-1] in command and str(wine.build).split("/")[-1] in command:
-            return int(entry.name)
-    return None
+        if text in command.lower():
+            found.append(int(entry.name))
+    return found
+
+
+def child_worker_pid(wine):
+    """The worker child that this test's setup started (it has a progress range)."""
+    ours = str(wine.setup).lower()
+    workers = [pid for pid in processes_running(ours) if pid in processes_running("--progress-min=")]
+    return workers[0] if workers else None
 
 
 def main():
@@ -652,6 +687,7 @@ def main():
         print("FAILED:", failure)
         return 1
     finally:
+        wine.end_leftovers()
         wine.clean()
     print("passed; screenshots in", wine.out)
     return 0
