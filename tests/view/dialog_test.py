@@ -88,12 +88,16 @@ class Wine:
             if process.poll() is None:
                 process.kill()
                 process.wait()
-        ours = str(self.setup).lower()
-        for pid in processes_running(ours):
+        for pid in processes_running(*self.setup_forms()):
             try:
                 os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
+
+    def setup_forms(self):
+        """setup.exe's path as Linux shows it for processes started from a
+        shell and for those Windows started."""
+        return str(self.setup).lower(), self.win_path(self.setup).lower()
 
     def wait_exit(self, process, timeout=60):
         try:
@@ -642,8 +646,8 @@ def scenario_killed_child_shows_error(wine, args):
         server.close()
 
 
-def processes_running(text):
-    """The Linux processes whose command line holds the text (any case)."""
+def processes_running(*texts):
+    """The Linux processes whose command line holds one of the texts (any case)."""
     found = []
     for entry in pathlib.Path("/proc").iterdir():
         if not entry.name.isdigit() or int(entry.name) == os.getpid():
@@ -652,15 +656,14 @@ def processes_running(text):
             command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
         except OSError:
             continue
-        if text in command.lower():
+        if any(text in command.lower() for text in texts):
             found.append(int(entry.name))
     return found
 
 
 def child_worker_pid(wine):
     """The worker child that this test's setup started (it has a progress range)."""
-    ours = str(wine.setup).lower()
-    workers = [pid for pid in processes_running(ours) if pid in processes_running("--progress-min=")]
+    workers = [pid for pid in processes_running(*wine.setup_forms()) if pid in processes_running("--progress-min=")]
     return workers[0] if workers else None
 
 

@@ -37,9 +37,29 @@ def grab(wid):
     return rows
 
 
+def wine_environment(build):
+    """What wine-run.sh sets, so that setup.exe starts without the script."""
+    env = dict(os.environ)
+    env.update({"WINEPREFIX": str(build / "wineprefix"), "WINEDEBUG": "-all",
+                "WINEDLLOVERRIDES": "winemenubuilder.exe=d;winedbg.exe=d;mscoree=;mshtml=",
+                "XDG_DATA_HOME": str(build / "xdg" / "data"), "XDG_CONFIG_HOME": str(build / "xdg" / "config"),
+                "XDG_CACHE_HOME": str(build / "xdg" / "cache")})
+    return env
+
+
+def wine_start_cost(build):
+    """Wine's own cost of starting and ending a console program."""
+    started = time.monotonic()
+    subprocess.run(["/usr/lib/wine/wine64", "cmd", "/c", "exit"], env=wine_environment(build),
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.monotonic() - started
+
+
 def one_run(wine, source):
     started = time.monotonic()
-    process = wine.start(["--source=" + source], name="bench")
+    process = subprocess.Popen(["/usr/lib/wine/wine64", str(wine.setup), "--source=" + source],
+                               env=wine_environment(wine.build), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wid = None
     first = cards = None
     while cards is None and time.monotonic() - started < 30:
@@ -77,6 +97,9 @@ def main():
         firsts.append(first)
         all_cards.append(cards)
         if run == args.runs - 1 and cards is not None:
+            idle = subprocess.run([wine.run_script, str(probe), dialog_test.TITLE, "2"], capture_output=True,
+                                  text=True).stdout.strip()
+            print("UI thread with the cards shown, idle:", idle)
             # The stall probe while the cards are shown, and a card toggled twice.
             probe_run = subprocess.Popen([wine.run_script, str(probe), dialog_test.TITLE, "4"],
                                          stdout=subprocess.PIPE, text=True)
@@ -87,10 +110,12 @@ def main():
                 if on:
                     wine.click(wid, on[0])
                 time.sleep(0.8)
-            print("UI thread while the cards are shown:", probe_run.communicate()[0].strip())
+            print("UI thread while a card is toggled twice:", probe_run.communicate()[0].strip())
         if wid is not None:
             wine.close_window(wid)
         process.wait(30)
+    costs = sorted(wine_start_cost(wine.build) for _ in range(3))
+    print("Wine alone (cmd /c exit): %.0f ms" % (costs[1] * 1000))
     print("first painted frame: %s ms" % ", ".join("%.0f" % (f * 1000) if f else "-" for f in firsts))
     print("cards shown:         %s ms" % ", ".join("%.0f" % (c * 1000) if c else "-" for c in all_cards))
     good = [c for c in all_cards if c]
