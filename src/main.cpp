@@ -61,7 +61,9 @@ SetupOutcome run_setup() {
   switch (choose_role(*arguments, is_elevated)) {
     case Role::SilentInstallation: outcome = run_silent_installation(*arguments, texts); break;
     case Role::InteractiveSetup: outcome = run_interactive_setup(*arguments, texts); break;
-    case Role::Worker: outcome = run_worker(*arguments, texts); break;
+    case Role::Worker:
+      outcome = arguments->silent ? run_worker(*arguments, texts) : run_progress_worker(*arguments, texts);
+      break;
     case Role::ElevatedRestart: return run_elevated_restart(args);
   }
   if (!outcome) return fail(outcome.error());

@@ -12,9 +12,12 @@ namespace norvane {
 
 VoidResult run_silent_installation(const Arguments& arguments, const Localization& ui_texts);
 VoidResult run_interactive_setup(const Arguments& arguments, const Localization& ui_texts);
-// The worker: builds its lists from `arguments`, then runs the plan silently
-// or with the progress window.
+// The worker with --silent: builds its lists from `arguments` and runs the
+// plan on this thread.
 VoidResult run_worker(const Arguments& arguments, const Localization& ui_texts);
+// The worker without --silent: the plan runs on a worker thread while the
+// progress window shows it.
+VoidResult run_progress_worker(const Arguments& arguments, const Localization& ui_texts);
 
 enum class Role { SilentInstallation, InteractiveSetup, Worker, ElevatedRestart };
 

@@ -8,8 +8,7 @@ VoidResult run_worker(const Arguments& arguments, const Localization& ui_texts) 
   WorkerLists lists = build_worker_lists(arguments);
   auto plan = plan_operations(lists, ui_texts, arguments);
   if (!plan) return fail(plan.error());
-  // Without --silent the progress window shows this run; until it takes this
-  // branch over, the plan runs here as well (nothing reports progress).
+  // Nothing reports progress in this mode.
   return run_plan(std::move(*plan));
 }
 

@@ -1,8 +1,31 @@
+#include "io/worker_thread.hpp"
 #include "roles.hpp"
+#include "view/dialog.hpp"
+#include "view/setup_dialog.hpp"
+#include "view/setup_window.hpp"
 
 namespace norvane {
 
-// Until this role is built it fails, so the outcome paths can be exercised.
-VoidResult run_interactive_setup(const Arguments&, const Localization&) { return fail(Error::unknown()); }
+VoidResult run_interactive_setup(const Arguments& arguments, const Localization& ui_texts) {
+  // The licence list is wired here by the about panel's work; until then the
+  // about overlay lists nothing.
+  auto licences = tk::make_vector_model<ui::LicenceEntry>();
+  Arguments dialog_arguments = arguments;
+
+  auto window = new_setup_window(ui_texts, ui::Page::Selection, "Setup " + std::string(setup_build_version));
+  window->on_cancel_clicked([weak = window->as_weak()] { hide_dialog(weak); });
+  if (auto placed = center_window(*window); !placed) return placed;
+  disable_maximize(window->window());
+  window->set_licences(std::move(licences));
+
+  if (!start_detached_thread([arguments = std::move(dialog_arguments), weak = window->as_weak()]() mutable {
+        prepare_worker(std::move(arguments), std::move(weak));
+      }))
+    fatal("The preparation worker cannot be started");
+
+  if (auto ran = window->run(); !ran) return fail(Error::ui_platform(ran.error().message));
+  // The dialog reports its own outcome on its pages.
+  return {};
+}
 
 }  // namespace norvane

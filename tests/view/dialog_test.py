@@ -1,0 +1,700 @@
+#!/usr/bin/env python3
+"""The setup's dialogs end to end: setup.exe under wine64 on the build's test
+display, driven with xdotool as a user would, watched through screenshots
+and what it leaves in the test prefix.
+
+  dialog_test.py <scenario> --build B --sources S --limited L --agent A --out O
+                 --package-server P
+
+Screenshots land in O/<scenario>-<step>.png. The scenarios install into the
+test prefix and remove what they installed again, before and after.
+"""
+import argparse
+import http.server
+import importlib.util
+import json
+import os
+import pathlib
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+TITLE = "Norvane installer"
+PUBLISHER = "Norvane Dialog Test"
+PACKAGE_KEYS = ["NorvaneDialogTestbackup", "NorvaneDialogTestbackupui", "NorvaneDialogTestbackuptools"]
+UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+
+# The button rows of the selection and finish pages lie along the bottom edge.
+BUTTON_STRIP = (400, 472)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Wine:
+    def __init__(self, args):
+        self.build = pathlib.Path(args.build)
+        self.run_script = str(self.build / "wine-run.sh")
+        self.setup = self.build / "setup.exe"
+        self.limited = args.limited
+        self.agent = args.agent
+        self.prefix = self.build / "wineprefix"
+        self.display = ":%d" % (50 + int(subprocess.run(["cksum"], input=str(self.build).encode(),
+                                                         capture_output=True).stdout.split()[0]) % 400)
+        os.environ["DISPLAY"] = self.display
+        self.out = pathlib.Path(args.out)
+        self.out.mkdir(parents=True, exist_ok=True)
+        self.scenario = args.scenario
+        self.shots = 0
+        self.started = []
+        # Starts the display, the prefix and the detached server once.
+        subprocess.run([self.run_script, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+
+    def win_path(self, path):
+        return "Z:" + str(path).replace("/", "\\")
+
+    def start(self, arguments, env=None, limited=False, name="setup"):
+        """setup.exe with the argument list; output into files."""
+        command = [self.run_script]
+        if limited:
+            command.append(self.limited)
+        command += [str(self.setup)] + arguments
+        stdout = open(self.out / ("%s-%s.out" % (self.scenario, name)), "wb")
+        stderr = open(self.out / ("%s-%s.err" % (self.scenario, name)), "wb")
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, env=full_env,
+                                   start_new_session=True)
+        self.started.append(process)
+        process.out_path = stdout.name
+        process.err_path = stderr.name
+        return process
+
+    def end_leftovers(self):
+        """Ends, by process id, what a failed scenario left running: the
+        setup.exe processes it started and the workers they started."""
+        for process in self.started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        for pid in processes_running(*self.setup_forms()):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+    def setup_forms(self):
+        """setup.exe's path as Linux shows it for processes started from a
+        shell and for those Windows started."""
+        return str(self.setup).lower(), self.win_path(self.setup).lower()
+
+    def wait_exit(self, process, timeout=60):
+        try:
+            return process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("setup.exe did not end within %d s" % timeout)
+
+    def windows(self):
+        """Our windows on the display: id -> (x, y, width, height)."""
+        found = subprocess.run(["xdotool", "search", "--name", "^%s$" % TITLE], capture_output=True, text=True)
+        result = {}
+        for wid in found.stdout.split():
+            info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+            values = {}
+            for line in info.splitlines():
+                line = line.strip()
+                for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Map State"):
+                    if line.startswith(key + ":"):
+                        values[key] = line.split(":", 1)[1].strip()
+            if values.get("Map State") != "IsViewable":
+                continue
+            result[wid] = (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                           int(values["Width"]), int(values["Height"]))
+        return result
+
+    def wait_window(self, height, timeout=60, process=None):
+        """The first viewable window of the title with that client height."""
+        end = time.time() + timeout
+        while time.time() < end:
+            for wid, geometry in self.windows().items():
+                if geometry[3] == height and geometry[0] >= 0:
+                    return wid, geometry
+            if process is not None and process.poll() is not None:
+                raise Failure("setup.exe ended (exit %s) before its window showed" % process.returncode)
+            time.sleep(0.1)
+        raise Failure("no %s window of height %d within %d s" % (TITLE, height, timeout))
+
+    def wait_no_window(self, height, timeout=60):
+        end = time.time() + timeout
+        while time.time() < end:
+            if not any(g[3] == height for g in self.windows().values()):
+                return
+            time.sleep(0.1)
+        raise Failure("the window of height %d stayed" % height)
+
+    def screenshot(self, step, geometry=None):
+        """The display (or one window of it) as a PNG; returns its path."""
+        self.shots += 1
+        path = self.out / ("%s-%02d-%s.png" % (self.scenario, self.shots, step))
+        subprocess.run(["import", "-window", "root", str(path)], check=True, capture_output=True)
+        if geometry is not None:
+            x, y, w, h = geometry
+            subprocess.run(["convert", str(path), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", str(path)],
+                           check=True)
+        return path
+
+    def pixels(self, png):
+        """Rows of (r, g, b) of a PNG."""
+        raw = subprocess.run(["convert", str(png), "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+        size = subprocess.run(["identify", "-format", "%w %h", str(png)], capture_output=True, text=True,
+                              check=True).stdout.split()
+        w, h = int(size[0]), int(size[1])
+        return [[tuple(raw[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)] for y in range(h)]
+
+    def click(self, wid, point):
+        subprocess.run(["xdotool", "mousemove", "--window", wid, str(point[0]), str(point[1])], check=True)
+        time.sleep(0.1)
+        subprocess.run(["xdotool", "click", "1"], check=True)
+
+    def close_window(self, wid):
+        """The title bar's close: Alt+F4 reaches Wine as SC_CLOSE."""
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], capture_output=True)
+        subprocess.run(["xdotool", "key", "--window", wid, "alt+F4"], check=True)
+
+    def reg_query(self, key):
+        result = subprocess.run([self.run_script, "reg", "query", key, "/reg:64"], capture_output=True,
+                                stdin=subprocess.DEVNULL)
+        return result.returncode == 0
+
+    def reg_delete(self, key):
+        subprocess.run([self.run_script, "reg", "delete", key, "/f", "/reg:64"], capture_output=True,
+                       stdin=subprocess.DEVNULL)
+
+    def drive_c(self):
+        return self.prefix / "drive_c"
+
+    def program_files(self):
+        return self.drive_c() / "Program Files" / PUBLISHER
+
+    def user_programs(self):
+        users = self.drive_c() / "users"
+        for user in sorted(users.iterdir()):
+            local = user / "AppData" / "Local"
+            if local.is_dir() and user.name != "Public":
+                return local / PUBLISHER
+        return users / "none"
+
+    def installed(self):
+        """Which test packages have an Uninstall entry, by scope."""
+        found = set()
+        for key in PACKAGE_KEYS:
+            if self.reg_query("HKLM\\%s\\%s" % (UNINSTALL, key)):
+                found.add(("all", key))
+            if self.reg_query("HKCU\\%s\\%s" % (UNINSTALL, key)):
+                found.add(("user", key))
+        return found
+
+    def clean(self):
+        for key in PACKAGE_KEYS:
+            self.reg_delete("HKLM\\%s\\%s" % (UNINSTALL, key))
+            self.reg_delete("HKCU\\%s\\%s" % (UNINSTALL, key))
+        for folder in (self.program_files(), self.user_programs()):
+            shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(self.drive_c() / "ProgramData" / "Norvane Example", ignore_errors=True)
+
+
+def is_download(path):
+    """A package file (below /<package>/v<version>/), not its manifest."""
+    return re.search(r"^/[^/]+/v\d", path) is not None and not path.endswith("manifest.json")
+
+
+class Server:
+    """The fixture package server in this process, with delays and stalls."""
+
+    def __init__(self, package_server, root):
+        spec = importlib.util.spec_from_file_location("package_server", package_server)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        outer = self
+        self.list_delay = 0.0
+        self.file_delay = 0.0
+        self.stall = False
+        self.requests = []
+
+        class Handler(module.Handler):
+            def do_GET(self):
+                outer.requests.append(self.path)
+                is_file = is_download(self.path)
+                if outer.stall and not is_file:
+                    # Headers and half an answer, then nothing more.
+                    self.send_response(200)
+                    self.send_header("Content-Length", "4096")
+                    self.end_headers()
+                    self.wfile.write(b"backup\nback")
+                    self.wfile.flush()
+                    time.sleep(120)
+                    return
+                time.sleep(outer.file_delay if is_file else outer.list_delay)
+                return super().do_GET()
+
+        Handler.root = str(root)
+        Handler.extensions = str(root / "no-extensions")
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def base(self):
+        return "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+
+    def close(self):
+        self.httpd.shutdown()
+
+
+# --- What the pictures show ---------------------------------------------------
+
+def dominant(pixels, box):
+    """The most common colour in a box (x0, y0, x1, y1)."""
+    counts = {}
+    for y in range(box[1], box[3]):
+        for x in range(box[0], box[2]):
+            counts[pixels[y][x]] = counts.get(pixels[y][x], 0) + 1
+    return max(counts, key=counts.get)
+
+
+def differs(a, b, tolerance=40):
+    return sum(abs(p - q) for p, q in zip(a, b)) > tolerance
+
+
+def ink(pixels, box, background):
+    """How many pixels of the box differ from the background."""
+    return sum(1 for y in range(box[1], box[3]) for x in range(box[0], box[2])
+               if differs(pixels[y][x], background))
+
+
+def bar_fill(pixels):
+    """The progress view's bar (10 px high, x 28 to 749): the filled share."""
+    background = pixels[5][5]
+    best = None
+    for y in range(40, 100):
+        row = pixels[y][28:749]
+        # The bar's track is a run across the whole column that is not background.
+        if sum(1 for p in row if differs(p, background, 20)) < 0.95 * len(row):
+            continue
+        best = y
+        break
+    check(best is not None, "no progress bar found in the progress window")
+    row = pixels[best + 4][28:749]
+    track = row[-1]
+    filled = sum(1 for p in row if differs(p, track, 30))
+    return filled / len(row)
+
+
+def buttons(pixels):
+    """The buttons along the bottom edge, left to right: (x0, x1, centre).
+    Faint ones count too: under the error block they show at a fifth."""
+    background = pixels[2][2]
+    columns = [any(differs(pixels[y][x], background, 8) for y in range(*BUTTON_STRIP)) for x in range(120, 777)]
+    found = []
+    start = None
+    for i, busy in enumerate(columns + [False]):
+        if busy and start is None:
+            start = i
+        elif not busy and start is not None:
+            if i - start > 30:  # a button, not a stray glyph
+                x0, x1 = start + 120, i + 120
+                rows = [y for y in range(*BUTTON_STRIP) if any(differs(pixels[y][x], background, 8)
+                                                               for x in range(x0, x1))]
+                found.append((x0, x1, ((x0 + x1) // 2, (rows[0] + rows[-1]) // 2)))
+            start = None
+    return found
+
+
+def switches(pixels):
+    """The centres of the switches that are on (solid accent blobs), top to bottom."""
+    h, w = len(pixels), len(pixels[0])
+    accent = [[p[2] > 150 and p[0] < 80 and p[2] - p[1] > 60 for p in row] for row in pixels]
+    seen = set()
+    blobs = []
+    for y in range(h):
+        for x in range(w):
+            if not accent[y][x] or (x, y) in seen:
+                continue
+            stack = [(x, y)]
+            seen.add((x, y))
+            xs, ys = [], []
+            while stack:
+                cx, cy = stack.pop()
+                xs.append(cx)
+                ys.append(cy)
+                for nx, ny in ((cx + 1, cy), (cx - 1, cy), (cx, cy + 1), (cx, cy - 1)):
+                    if 0 <= nx < w and 0 <= ny < h and accent[ny][nx] and (nx, ny) not in seen:
+                        seen.add((nx, ny))
+                        stack.append((nx, ny))
+            if len(xs) > 200 and 12 <= max(ys) - min(ys) <= 32:
+                blobs.append(((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2))
+    return sorted(blobs, key=lambda b: b[1])
+
+
+def has_error_block(pixels):
+    """The error block's title: a 42 px black capital at the top left, taller
+    than any other text that starts there."""
+    longest = run = 0
+    for y in range(0, 80):
+        run = run + 1 if any(sum(pixels[y][x]) < 300 for x in range(8, 40)) else 0
+        longest = max(longest, run)
+    return longest >= 26
+
+
+# --- Scenarios --------------------------------------------------------------
+
+def look(wine, geometry, step=None):
+    """The window's pixels now; kept as a screenshot when a step is named."""
+    shot = wine.screenshot(step or "poll", geometry)
+    pixels = wine.pixels(shot)
+    if step is None:
+        os.remove(shot)
+        wine.shots -= 1
+    return pixels
+
+
+def wait_for(wine, geometry, what, condition, timeout=60):
+    """Polls the window until condition(pixels) holds; returns the pixels."""
+    end = time.time() + timeout
+    while True:
+        pixels = look(wine, geometry)
+        if condition(pixels):
+            return pixels
+        check(time.time() < end, "%s did not show within %d s" % (what, timeout))
+        time.sleep(0.2)
+
+
+def two_buttons(pixels):
+    return len(buttons(pixels)) >= 2
+
+
+def press(wine, wid, geometry, index, step=None):
+    """Clicks a bottom button counted from the right (0 = Cancel or Exit)."""
+    found = buttons(look(wine, geometry, step))
+    check(len(found) > index, "only %d buttons on the page" % len(found))
+    wine.click(wid, found[-1 - index][2])
+
+
+def selection(wine, source, env=None, limited=False):
+    """setup.exe on a source, once its cards show."""
+    process = wine.start(["--source=" + source], env=env, limited=limited)
+    wid, geometry = wine.wait_window(480, process=process)
+    wait_for(wine, geometry, "the cards", two_buttons)
+    return process, wid, geometry
+
+
+def expect_exit(wine, process, code, timeout=60):
+    rc = wine.wait_exit(process, timeout)
+    err = pathlib.Path(process.err_path).read_text(errors="replace")
+    check(rc == code, "setup.exe ended with %s, expected %s; stderr: %s" % (rc, code, err))
+    return err
+
+
+def folder(args, name):
+    return "Z:" + str(pathlib.Path(args.sources) / name).replace("/", "\\")
+
+
+def finish_page(wine, condition=two_buttons, timeout=180):
+    _, geometry = wine.wait_window(480, timeout=timeout)
+    return geometry, wait_for(wine, geometry, "the finish page", condition)
+
+
+def scenario_folder_install_and_configure(wine, args):
+    log = wine.out / "configure.log"
+    if log.exists():
+        log.unlink()
+    process, wid, geometry = selection(wine, folder(args, "two"), env={"NORVANE_STANDIN_LOG": wine.win_path(log)})
+    press(wine, wid, geometry, 1, "cards")
+    # The elevated child (the all-users agent), then the per-user child.
+    _, child_geometry = wine.wait_window(140, timeout=60)
+    wine.screenshot("progress", child_geometry)
+    geometry, pixels = finish_page(wine)
+    wine.screenshot("finish", geometry)
+    check(not has_error_block(pixels), "an error over a successful finish page")
+    check(wine.installed() == {("all", "NorvaneDialogTestbackup"), ("user", "NorvaneDialogTestbackupui")},
+          "installed: %s" % wine.installed())
+    check((wine.program_files() / "Dialog Test Backup Agent" / "bin" / "agent.exe").is_file(), "agent not installed")
+    check((wine.user_programs() / "Dialog Test Backup Console" / "console.exe").is_file(), "console not installed")
+    press(wine, wid, geometry, 1)  # Configure
+    expect_exit(wine, process, 0)
+    lines = log.read_text(errors="replace").splitlines() if log.exists() else []
+    configured = [line for line in lines if line.split("|")[0].endswith("console.exe")]
+    check(len(configured) == 1, "the configuration application ran %d times: %s" % (len(configured), lines))
+    check(configured[0].split("|", 1)[1] == "", "it got arguments: %s" % configured[0])
+
+
+def scenario_http_loading_then_cancel(wine, args):
+    server = Server(args.package_server, pathlib.Path(args.sources) / "two")
+    server.list_delay = 1.5
+    try:
+        process = wine.start(["--source=" + server.base()])
+        wid, geometry = wine.wait_window(480, process=process)
+        time.sleep(0.3)
+        pixels = look(wine, geometry, "loading")
+        check(ink(pixels, (16, 16, 300, 34), pixels[2][2]) > 50, "no loading text")
+        check(buttons(pixels) == [], "buttons shown while loading")
+        wait_for(wine, geometry, "the cards", two_buttons)
+        press(wine, wid, geometry, 0, "cards")
+        expect_exit(wine, process, 0)
+        check(wine.installed() == set(), "Cancel installed %s" % wine.installed())
+        check(not any(is_download(r) for r in server.requests),
+              "files were downloaded: %s" % server.requests)
+    finally:
+        server.close()
+
+
+def scenario_http_install_progress(wine, args):
+    server = Server(args.package_server, pathlib.Path(args.sources) / "two")
+    try:
+        process, wid, geometry = selection(wine, server.base())
+        server.file_delay = 1.0
+        press(wine, wid, geometry, 1)
+        fills = {}
+        for share, (low, high) in (("elevated", (0.0, 0.5)), ("per-user", (0.5, 1.0))):
+            _, child_geometry = wine.wait_window(140, timeout=60)
+            time.sleep(1.5)
+            fill = bar_fill(look(wine, child_geometry, "progress-" + share))
+            fills[share] = fill
+            check(low - 0.02 <= fill <= high + 0.02, "%s bar at %.2f outside %.1f..%.1f" % (share, fill, low, high))
+            wine.wait_no_window(140, timeout=120)
+        print("bar fills:", fills)
+        geometry, _ = finish_page(wine)
+        press(wine, wid, geometry, 0, "finish")  # Exit
+        expect_exit(wine, process, 0)
+        check(len(wine.installed()) == 2, "installed: %s" % wine.installed())
+    finally:
+        server.close()
+
+
+def scenario_registration_fails(wine, args):
+    process, wid, geometry = selection(wine, folder(args, "two"), env={"NORVANE_STANDIN_EXIT": "--install=1"})
+    press(wine, wid, geometry, 1)
+    # The elevated child's registration fails: its error shows in its window,
+    # whose close button the error turned on.
+    child, child_geometry = wine.wait_window(140, timeout=60)
+    wait_for(wine, child_geometry, "the child's error", has_error_block)
+    look(wine, child_geometry, "child-error")
+    wine.close_window(child)
+    geometry, _ = finish_page(wine, lambda p: has_error_block(p) and len(buttons(p)) >= 1, timeout=60)
+    look(wine, geometry, "finish-error")
+    press(wine, wid, geometry, 0)  # Exit, through the error block
+    expect_exit(wine, process, 0)
+    check(("user", "NorvaneDialogTestbackupui") not in wine.installed(), "the per-user child ran after a failure")
+
+
+def scenario_progress_range(wine, args):
+    server = Server(args.package_server, pathlib.Path(args.sources) / "two")
+    server.file_delay = 1.0
+    try:
+        process = wine.start(["--source=" + server.base(), "--install=backup/1.0.0", "--progress-min=40",
+                              "--progress-max=100"])
+        _, geometry = wine.wait_window(140, timeout=60, process=process)
+        # The bar as it moves, from the first frame on; the steps before the
+        # first download are short, so the first sample is near the start.
+        fills = []
+        while process.poll() is None and len(fills) < 100:
+            try:
+                pixels = look(wine, geometry, "start" if not fills else None)
+                fills.append(round(bar_fill(pixels), 3))
+            except (Failure, subprocess.CalledProcessError):
+                break  # the window went while it was taken
+        print("bar samples:", fills)
+        check(fills, "no sample of the bar")
+        check(0.39 <= fills[0] <= 0.46, "the bar starts at %.3f, not at 0.4" % fills[0])
+        check(all(0.39 <= f <= 1.01 for f in fills), "the bar left 0.4..1.0")
+        check(all(b >= a - 0.005 for a, b in zip(fills, fills[1:])), "the bar went back")
+        expect_exit(wine, process, 0, timeout=120)
+    finally:
+        server.close()
+
+
+def scenario_close_while_preparing(wine, args):
+    server = Server(args.package_server, pathlib.Path(args.sources) / "two")
+    server.list_delay = 30
+    try:
+        process = wine.start(["--source=" + server.base()])
+        wid, geometry = wine.wait_window(480, process=process)
+        time.sleep(1.0)
+        look(wine, geometry, "loading")
+        wine.close_window(wid)
+        started = time.time()
+        err = expect_exit(wine, process, 0, timeout=20)
+        print("ended %.1f s after the close" % (time.time() - started))
+        check(err.strip() == "", "stderr: %s" % err)
+    finally:
+        server.close()
+
+
+def scenario_source_unreadable(wine, args):
+    process = wine.start(["--source=" + folder(args, "no-such-source")])
+    wid, geometry = wine.wait_window(480, process=process)
+    pixels = wait_for(wine, geometry, "the error view over the loading page", has_error_block, timeout=30)
+    look(wine, geometry, "error")
+    check(buttons(pixels) == [], "buttons without rows")
+    wine.close_window(wid)
+    expect_exit(wine, process, 0, timeout=20)
+
+
+def scenario_shield_follows_selection(wine, args):
+    # Not elevated, so that an installation for all users needs the shield.
+    process, wid, geometry = selection(wine, folder(args, "deps"), limited=True)
+    before = look(wine, geometry, "with-runtime")
+    on = switches(before)
+    check(len(on) == 2, "expected two selected cards, found switches at %s" % on)
+    wine.click(wid, on[0])  # backup-tools (ids sort it first), which needs the .NET runtime
+    time.sleep(0.8)
+    after = look(wine, geometry, "without-runtime")
+    background = before[2][2]
+    cards_area = (16, 40, 761, BUTTON_STRIP[0])
+    check(ink(before, cards_area, background) > ink(after, cards_area, background) + 300,
+          "the dependency row did not go")
+    install_before, install_after = buttons(before)[-2], buttons(after)[-2]
+    check(install_before[:2] != install_after[:2] or
+          ink(before, (install_before[0], BUTTON_STRIP[0], install_before[1], BUTTON_STRIP[1]), background) !=
+          ink(after, (install_before[0], BUTTON_STRIP[0], install_before[1], BUTTON_STRIP[1]), background),
+          "the Install button kept its shield")
+    check(buttons(before)[-1][:2] == buttons(after)[-1][:2], "Cancel moved")
+    press(wine, wid, geometry, 0)
+    expect_exit(wine, process, 0)
+
+
+def scenario_second_setup_gets_insufficient_privileges(wine, args):
+    server = Server(args.package_server, pathlib.Path(args.sources) / "two")
+    try:
+        process, wid, geometry = selection(wine, server.base())
+        server.file_delay = 3.0
+        press(wine, wid, geometry, 1)
+        wine.wait_window(140, timeout=60)
+        # The elevated child runs: the dialog holds the elevation guard.
+        second = wine.start(["--source=" + server.base(), "--install=backup/1.0.0"], limited=True, name="second")
+        err = expect_exit(wine, second, 1, timeout=60)
+        check("Insufficient privileges" in err, "second setup: %s" % err)
+        server.file_delay = 0
+        geometry, _ = finish_page(wine)
+        press(wine, wid, geometry, 0, "finish")
+        expect_exit(wine, process, 0)
+    finally:
+        server.close()
+
+
+def scenario_bad_input_still_opens(wine, args):
+    process = wine.start(["--source=" + folder(args, "odd")])
+    wid, geometry = wine.wait_window(480, process=process)
+    pixels = wait_for(wine, geometry, "cards or the error view", lambda p: two_buttons(p) or has_error_block(p),
+                      timeout=30)
+    look(wine, geometry, "odd")
+    if two_buttons(pixels):
+        print("shows the cards it can read")
+        press(wine, wid, geometry, 0)
+    else:
+        print("shows the error view")
+        wine.close_window(wid)
+    expect_exit(wine, process, 0)
+    check(wine.installed() == set(), "installed %s" % wine.installed())
+
+
+def scenario_stalled_server_stays_responsive(wine, args):
+    server = Server(args.package_server, pathlib.Path(args.sources) / "two")
+    server.stall = True
+    try:
+        process = wine.start(["--source=" + server.base()])
+        wid, geometry = wine.wait_window(480, process=process)
+        first = look(wine, geometry, "stalled-1")
+        time.sleep(1.0)
+        second = look(wine, geometry, "stalled-2")
+        # The indeterminate bar moves: the UI thread is not held.
+        check([r[16:761] for r in first[30:60]] != [r[16:761] for r in second[30:60]], "the loading bar stands still")
+        wine.close_window(wid)
+        expect_exit(wine, process, 0, timeout=20)
+    finally:
+        server.close()
+
+
+def scenario_killed_child_shows_error(wine, args):
+    server = Server(args.package_server, pathlib.Path(args.sources) / "two")
+    try:
+        process, wid, geometry = selection(wine, server.base())
+        server.file_delay = 3.0
+        press(wine, wid, geometry, 1)
+        wine.wait_window(140, timeout=60)
+        child = child_worker_pid(wine)
+        check(child is not None, "no worker child found")
+        os.kill(child, signal.SIGKILL)
+        server.file_delay = 0
+        _, geometry = wine.wait_window(480, timeout=120)
+        time.sleep(0.5)
+        check(has_error_block(look(wine, geometry, "finish")), "a killed child ended as finished")
+        press(wine, wid, geometry, 0)
+        expect_exit(wine, process, 0)
+    finally:
+        server.close()
+
+
+def processes_running(*texts):
+    """The Linux processes whose command line holds one of the texts (any case)."""
+    found = []
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) == os.getpid():
+            continue
+        try:
+            command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue
+        if any(text in command.lower() for text in texts):
+            found.append(int(entry.name))
+    return found
+
+
+def child_worker_pid(wine):
+    """The worker child that this test's setup started (it has a progress range)."""
+    workers = [pid for pid in processes_running(*wine.setup_forms()) if pid in processes_running("--progress-min=")]
+    return workers[0] if workers else None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario")
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--sources", required=True)
+    parser.add_argument("--limited", required=True)
+    parser.add_argument("--agent", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--package-server", required=True)
+    args = parser.parse_args()
+    wine = Wine(args)
+    run = globals().get("scenario_" + args.scenario)
+    if run is None:
+        print("no scenario", args.scenario)
+        return 2
+    wine.clean()
+    try:
+        run(wine, args)
+    except Failure as failure:
+        wine.screenshot("failure")
+        print("FAILED:", failure)
+        return 1
+    finally:
+        wine.end_leftovers()
+        wine.clean()
+    print("passed; screenshots in", wine.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
