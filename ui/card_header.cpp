@@ -5,6 +5,7 @@
 #include "toolkit/text.hpp"
 #include "toolkit/touch_area.hpp"
 #include "toolkit/widgets/toggle_switch.hpp"
+#include "ui/text_components.hpp"
 
 namespace norvane::ui {
 
@@ -42,11 +43,9 @@ std::unique_ptr<tk::HorizontalLayout> badge(const char* name, const char* text, 
 }
 
 std::unique_ptr<tk::VerticalLayout> title_row_and_description(const tk::Property<ComponentEntry>& entry) {
-  auto title = tk::make<tk::Text>([&](tk::Text& t) {
+  auto title = tk::make<TitleText>([&](TitleText& t) {
     t.name = "title";
     t.text = [&entry] { return entry.get().title; };
-    t.font_size = [&t] { return std::optional<float>(2.f * t.rem()); };
-    t.font_weight = 600;
     t.vertical_alignment = tk::VerticalAlignment::Bottom;
     // A title longer than the room is cut at the room's end rather than
     // drawn over the switch.

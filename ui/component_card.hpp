@@ -1,46 +1,57 @@
 // The card of one offered package on the selection page: what it is, what
-// happens to it, for whom, with which account and which extensions. It
-// shows its `entry` and reports every edit through its callbacks; the list
-// around it writes the edits back into the rows.
+// happens to it, for whom, with which account and which extensions.
+//
+// Interface (what the selection page relies on):
+// - `entry`: the row shown. The page binds it to the card's model row; the
+//   first selection toggle or scope choice stores the card's own copy
+//   (which replaces the binding), and the card then shows that copy.
+// - `credentials_status`: the outcome of the account check; the page binds
+//   it to the window's value, the same for every card. Value 1 reads as None.
+// - `selection_changed(selected, current_user)`: the user toggled the
+//   selection or changed the install scope; both fields after the edit.
+// - `credentials_edited(account, password)`: the user edited either field;
+//   the current text of both.
+// - `extension_checked(extension, checked)`: the user toggled an extension
+//   row; the record as held by the row's `extensions` model.
+// The card never writes its model row itself: the page writes every edit
+// back and forwards it to the window's callbacks.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "toolkit/layout.hpp"
+#include "toolkit/element.hpp"
+#include "toolkit/property.hpp"
+#include "ui/resources.hpp"
 #include "ui/row_records.hpp"
-#include "ui/ui_texts.hpp"
 
 namespace norvane::ui {
 
-class ComponentCard : public tk::VerticalLayout {
+class ComponentCard : public tk::Element {
  public:
-  explicit ComponentCard(std::function<const UiTexts&()> texts);
+  // `resources` is the window's and outlives the card.
+  explicit ComponentCard(const Resources& resources);
+  ~ComponentCard() override;
 
-  // The row shown. Until the first selection toggle or scope choice it
-  // follows its binding; from then on the card shows its own copy.
   tk::Property<ComponentEntry> entry;
   tk::Property<CredentialsStatus> credentials_status{CredentialsStatus::None};
 
-  // The selection or the scope changed: both fields after the edit.
   tk::Callback<void(bool selected, bool current_user)> selection_changed;
-  // Either credential field changed: the text of both fields.
-  tk::Callback<void(const std::string& account, const std::string& password)> credentials_edited;
-  // An extension row was toggled: its record as the entry's model holds it.
-  tk::Callback<void(const ExtensionEntry& extension, bool checked)> extension_checked;
-
-  // What a click on the header does, and a choice in the scope box.
-  void toggle_selection();
-  void choose_scope(bool current_user);
+  tk::Callback<void(std::string account, std::string password)> credentials_edited;
+  tk::Callback<void(ExtensionEntry extension, bool checked)> extension_checked;
 
   std::string_view kind() const override { return "ComponentCard"; }
 
+ protected:
+  const Resources& resources_;
+
  private:
-  std::function<const UiTexts&()> texts_;
+  // What a click on the header does, and a choice in the scope box.
+  void toggle_selection();
+  void choose_scope(bool current_user);
 };
 
-// A card reading its texts from `texts` (the window's resources).
-std::unique_ptr<ComponentCard> make_component_card(std::function<const UiTexts&()> texts);
+// Builds a card; the page calls it once per row of `component-rows`.
+std::unique_ptr<ComponentCard> make_component_card(const Resources& resources);
 
 }  // namespace norvane::ui

@@ -1,10 +1,13 @@
-// The window's fixed texts, filled from the UI text table at start.
+// The window's fixed wording: one record, replaced whole, compared field by
+// field so that only what depends on a changed text is refreshed.
 #pragma once
 
 #include <string>
 
 namespace norvane::ui {
 
+// Field order is fixed: the controller fills it from the UI text table in
+// this order (src/view/resources.cpp holds the id of each field).
 struct UiTexts {
   std::string account_placeholder;
   std::string account_label;

@@ -24,14 +24,14 @@ class CardPictures : public CardTest, public ::testing::WithParamInterface<Varia
   std::unique_ptr<tk::VerticalLayout> page(std::vector<ComponentEntry> rows, CredentialsStatus status) {
     auto column = tk::make<tk::VerticalLayout>([](tk::VerticalLayout&) {});
     for (auto& row : rows) {
-      auto card = make_component_card([this]() -> const UiTexts& { return texts; });
+      auto card = make_component_card(resources);
       card->entry = std::move(row);
       card->credentials_status = status;
       column->add(std::move(card));
     }
     return column;
   }
-  UiTexts texts;
+  Resources resources;
 };
 
 std::vector<ComponentEntry> first_page() {
@@ -79,7 +79,7 @@ std::vector<ComponentEntry> second_page() {
 
 TEST_P(CardPictures, DrawEachState) {
   const Variant v = GetParam();
-  texts = card_texts(v.language);
+  resources.texts = card_texts(v.language);
   window.color_scheme = v.scheme;
   window.set_scale_factor(v.scale);
   const std::string suffix = std::string(v.scheme == tk::ColorScheme::Dark ? "dark" : "light") + "_" +

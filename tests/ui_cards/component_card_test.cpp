@@ -13,6 +13,7 @@
 #include "toolkit/widgets/toggle_switch.hpp"
 #include "ui/card_header.hpp"
 #include "ui/extension_row.hpp"
+#include "ui/resources.hpp"
 
 namespace norvane::ui::testing {
 namespace {
@@ -20,19 +21,21 @@ namespace {
 class Cards : public CardTest {
  protected:
   ComponentCard& show_card(ComponentEntry e, float width = 745) {
-    auto card = make_component_card([this]() -> const UiTexts& { return texts; });
+    auto card = make_component_card(resources);
     card->entry = std::move(e);
     card->credentials_status = [this] { return status.get(); };
     card->selection_changed = [this](bool s, bool c) { selections.push_back({s, c}); };
-    card->credentials_edited = [this](const std::string& a, const std::string& p) { credentials.push_back({a, p}); };
-    card->extension_checked = [this](const ExtensionEntry& x, bool c) { extension_checks.push_back({x, c}); };
+    card->credentials_edited = [this](std::string a, std::string p) { credentials.push_back({a, p}); };
+    card->extension_checked = [this](ExtensionEntry x, bool c) { extension_checks.push_back({x, c}); };
     return host(std::move(card), width);
   }
   tk::Rect in_card(std::string_view name) { return relative(element(name), element("component-card")); }
   // A text's own height (hidden texts are not laid out).
   float text_height(std::string_view name) { return element<tk::Text>(name).layout_for(tk::unbounded).height; }
 
-  UiTexts texts = card_texts("");
+  void SetUp() override { resources.texts = card_texts(""); }
+
+  Resources resources;
   tk::Property<CredentialsStatus> status{CredentialsStatus::None};
   std::vector<std::pair<bool, bool>> selections;
   std::vector<std::pair<std::string, std::string>> credentials;
@@ -303,7 +306,7 @@ TEST_F(Cards, TwoCardsShowTheSameStatusPicture) {
   auto column = tk::make<tk::VerticalLayout>([](tk::VerticalLayout&) {});
   std::vector<ComponentCard*> cards;
   for (int i = 0; i < 2; ++i) {
-    auto card = make_component_card([this]() -> const UiTexts& { return texts; });
+    auto card = make_component_card(resources);
     card->entry = e;
     card->credentials_status = [this] { return status.get(); };
     cards.push_back(card.get());
