@@ -142,6 +142,10 @@ TEST_F(CredentialsRows, PastedAccountKeepsOneLineAndTheFieldItsWidth) {
   EXPECT_EQ(edits.back().first.size(), 10000u);
   EXPECT_FLOAT_EQ(account().geometry().width, 250);
   EXPECT_GT(account().scroll_offset(), 0.f);
+  // Drawn within the field: nothing of it lands beyond the field's end.
+  const tk::Image image = window.render();
+  const tk::Rect field = account().window_geometry();
+  EXPECT_GT(darkest(image, {field.right() + 2, field.y, 4, field.height}), 200);
 }
 
 }  // namespace
