@@ -55,3 +55,14 @@ function(norvane_add_gtest name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT 300 ${arg_PROPERTIES})
 endfunction()
+
+# norvane_add_x_input_test(<name> <script> <test target>): a test whose
+# script drives <test target>'s window with real X input on the build's test
+# display; it takes the display and the prefix's clipboard alone.
+function(norvane_add_x_input_test name script target)
+  add_test(NAME ${name}
+    COMMAND bash ${script} ${CMAKE_BINARY_DIR} $<TARGET_FILE:${target}>
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
+    RESOURCE_LOCK "toolkit_widgets_clipboard;test_display")
+endfunction()

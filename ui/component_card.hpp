@@ -1,9 +1,10 @@
-// The card of one offered package on the selection page.
+// The card of one offered package on the selection page: what it is, what
+// happens to it, for whom, with which account and which extensions.
 //
 // Interface (what the selection page relies on):
-// - `entry`: the row shown. The page binds it to the card's model row; an
-//   edit made on the card may store the card's own copy (which replaces the
-//   binding), and the card then shows that copy.
+// - `entry`: the row shown. The page binds it to the card's model row; the
+//   first selection toggle or scope choice stores the card's own copy
+//   (which replaces the binding), and the card then shows that copy.
 // - `credentials_status`: the outcome of the account check; the page binds
 //   it to the window's value, the same for every card. Value 1 reads as None.
 // - `selection_changed(selected, current_user)`: the user toggled the
@@ -43,6 +44,11 @@ class ComponentCard : public tk::Element {
 
  protected:
   const Resources& resources_;
+
+ private:
+  // What a click on the header does, and a choice in the scope box.
+  void toggle_selection();
+  void choose_scope(bool current_user);
 };
 
 // Builds a card; the page calls it once per row of `component-rows`.

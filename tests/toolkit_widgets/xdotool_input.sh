@@ -5,31 +5,14 @@
 set -u
 build=$1
 program=$2
-# The display wine-run.sh gives this build folder.
-display=$(( 50 + $(printf '%s' "$build" | cksum | cut -d' ' -f1) % 400 ))
-export DISPLAY=":$display"
+source "$(dirname "$0")/../common/x_input.sh"
+use_test_display "$build"
 
 "$build/wine-run.sh" "$program" --gtest_filter=NativeInput.DISABLED_RealInputThroughX \
   --gtest_also_run_disabled_tests &
 test_pid=$!
 
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name '^Widget input test$' 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-if [ -z "$window" ]; then
-  echo "the test window did not appear" >&2
-  wait "$test_pid"
-  exit 1
-fi
-sleep 0.5
-xdotool windowfocus "$window" 2>/dev/null || true
-# Wine misses the first remapped key of xdotool's first non-ASCII letter:
-# type one while nothing has the focus, where it changes nothing.
-xdotool type --delay 100 'é'
-sleep 0.3
+wait_for_window 'Widget input test' "$test_pid"
 # The field: 16 px padding, 250 x 32; the Done button two rows of 32 + 16 below.
 xdotool mousemove --window "$window" 141 32 click 1
 sleep 0.3

@@ -1,0 +1,122 @@
+// Renders cards in each state, in both schemes, in English and French, at
+// scale 1 and 1.5, into PNG files beside the test program for people to
+// look at; asserts only that each page renders at the window's scale.
+
+#include <cmath>
+#include <map>
+
+#include "card_fixture.hpp"
+#include "toolkit/image.hpp"
+#include "ui/component_card.hpp"
+
+namespace norvane::ui::testing {
+namespace {
+
+struct Variant {
+  tk::ColorScheme scheme;
+  const char* language;
+  float scale;
+};
+
+class CardPictures : public CardTest, public ::testing::WithParamInterface<Variant> {
+ protected:
+  // Three cards per page, as the selection page stacks them.
+  std::unique_ptr<tk::VerticalLayout> page(std::vector<ComponentEntry> rows, CredentialsStatus status) {
+    auto column = tk::make<tk::VerticalLayout>([](tk::VerticalLayout&) {});
+    for (auto& row : rows) {
+      auto card = make_component_card(resources);
+      card->entry = std::move(row);
+      card->credentials_status = status;
+      column->add(std::move(card));
+    }
+    return column;
+  }
+  Resources resources;
+};
+
+std::vector<ComponentEntry> first_page() {
+  ComponentEntry older = package();  // installed older: upgrade
+  older.upgrade_from = "9.2.4";
+  older.needs_account = true;
+  older.account = "ops@example.com";
+  older.password = "secret";
+  older.extensions = extensions(2);
+  ComponentEntry unselected = older;  // the same, unselected: kept
+  unselected.id = "backup-ui";
+  unselected.title = "Norvane Backup Console";
+  unselected.short_title = "Console";
+  unselected.tint = tk::Color::rgba(0xde2f6f40);
+  unselected.selected = false;
+  unselected.channel = 1;
+  ComponentEntry equal = package("Norvane Agent");  // installed equal: reinstall
+  equal.short_title = "Agent";
+  equal.tint = tk::Color::rgba(0x2fde6f40);
+  equal.reinstall_version = "10.3.1";
+  equal.channel = 2;
+  equal.allow_all_users = false;
+  return {older, unselected, equal};
+}
+
+std::vector<ComponentEntry> second_page() {
+  ComponentEntry newer = package("Norvane Backup");  // installed newer: reinstall
+  newer.reinstall_version = "11.0";
+  newer.needs_account = true;
+  newer.has_auth_key = true;
+  newer.allow_current_user = false;
+  newer.extensions = extensions(1);
+  ComponentEntry fresh = package("Norvane Backup Console");  // not installed
+  fresh.short_title = "";
+  fresh.description = std::string("A long description that goes on and on, so that it wraps at word "
+                      "boundaries within the text column and makes the header taller than the right column.");
+  fresh.needs_account = true;
+  fresh.allow_all_users = false;
+  fresh.allow_current_user = false;
+  fresh.selected = false;
+  ComponentEntry bare = package("Norvane Agent");
+  bare.current_user = true;
+  return {newer, fresh, bare};
+}
+
+TEST_P(CardPictures, DrawEachState) {
+  const Variant v = GetParam();
+  resources.texts = card_texts(v.language);
+  window.color_scheme = v.scheme;
+  window.set_scale_factor(v.scale);
+  const std::string suffix = std::string(v.scheme == tk::ColorScheme::Dark ? "dark" : "light") + "_" +
+                             (*v.language ? v.language : "en") + (v.scale > 1 ? "_150" : "_100") + ".png";
+  struct Page {
+    const char* name;
+    std::vector<ComponentEntry> rows;
+    CredentialsStatus status;
+  };
+  const Page pages[] = {{"cards_upgrade_kept_reinstall_", first_page(), CredentialsStatus::Accepted},
+                        {"cards_key_wrapped_bare_", second_page(), CredentialsStatus::UnsafeConnection}};
+  for (const Page& p : pages) {
+    host(page(p.rows, p.status), 745);
+    const tk::Image image = window.render();
+    EXPECT_EQ(image.width, static_cast<int>(std::lround(777 * v.scale)));
+    ASSERT_TRUE(tk::write_png(image, p.name + suffix).has_value());
+  }
+  for (const CredentialsStatus s : {CredentialsStatus::Refused, CredentialsStatus::CannotConnect,
+                                    CredentialsStatus::OtherError}) {
+    host(page({first_page()[0]}, s), 745);
+    ASSERT_TRUE(tk::write_png(window.render(), "card_status_" + std::to_string(int(s)) + "_" + suffix).has_value());
+  }
+}
+
+std::vector<Variant> variants() {
+  std::vector<Variant> out;
+  for (auto scheme : {tk::ColorScheme::Light, tk::ColorScheme::Dark})
+    for (const char* language : {"", "fr"})
+      for (float scale : {1.f, 1.5f}) out.push_back({scheme, language, scale});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CardPictures, ::testing::ValuesIn(variants()), [](const auto& info) {
+  const Variant& v = info.param;
+  return std::string(v.scheme == tk::ColorScheme::Dark ? "Dark" : "Light") + (*v.language ? "French" : "English") +
+         (v.scale > 1 ? "150" : "100");
+});
+
+}  // namespace
+}  // namespace norvane::ui::testing

@@ -1,0 +1,152 @@
+// The credentials row: what every edit reports, the fields and icons of an
+// unselected card, Shift+Insert, a password that is never shown or copied,
+// and pasted text that is too long or holds line breaks.
+
+#include "ui/credentials_row.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "card_fixture.hpp"
+#include "toolkit/image_view.hpp"
+#include "toolkit/widgets/clipboard.hpp"
+#include "toolkit/widgets/line_edit.hpp"
+
+namespace norvane::ui::testing {
+namespace {
+
+CredentialsTexts credentials_texts() {
+  return {[] { return std::string("account"); }, [] { return std::string("password"); },
+          [] { return std::string("authentication key configured"); }};
+}
+
+class CredentialsRows : public CardTest {
+ protected:
+  using Edit = std::pair<std::string, std::string>;
+  tk::FocusScope& show_row(ComponentEntry e) {
+    entry = std::move(e);
+    return host(make_credentials_row(entry, [] { return CredentialsStatus::None; }, credentials_texts(),
+                                     [this](const std::string& a, const std::string& p) { edits.push_back({a, p}); }));
+  }
+  tk::LineEdit& account() { return element<tk::LineEdit>("account-field"); }
+  tk::LineEdit& password() { return element<tk::LineEdit>("password-field"); }
+
+  tk::Property<ComponentEntry> entry;
+  std::vector<Edit> edits;
+};
+
+TEST_F(CredentialsRows, EveryEditReportsBothFields) {
+  ComponentEntry e = package();
+  e.needs_account = true;
+  e.account = "ops";
+  e.password = "pw";
+  show_row(e);
+  EXPECT_EQ(account().text.get(), "ops");
+  click(account());
+  key(tk::Key::End);
+  type("-é");
+  click(password());
+  key(tk::Key::End);
+  type("1");
+  EXPECT_EQ(edits, (std::vector<Edit>{{"ops-", "pw"}, {"ops-é", "pw"}, {"ops-é", "pw1"}}));
+}
+
+TEST_F(CredentialsRows, PlaceholdersFollowTheAuthenticationKey) {
+  for (const bool key_configured : {false, true}) {
+    ComponentEntry e = package();
+    e.has_auth_key = key_configured;
+    show_row(e);
+    EXPECT_EQ(account().placeholder.get(), "account");
+    EXPECT_EQ(password().placeholder.get(), key_configured ? "authentication key configured" : "password");
+    EXPECT_TRUE(password().password.get());
+  }
+}
+
+TEST_F(CredentialsRows, UnselectedDisablesTheFieldsAndDimsTheIcons) {
+  ComponentEntry e = package();
+  e.account = "ops";
+  auto& row = show_row(e);
+  const tk::Rect icon = element("account-icon").window_geometry();
+  const int selected_ink = darkest(window.render(), icon);
+  e.selected = false;
+  entry = e;
+  window.update();
+  EXPECT_FALSE(account().enabled.get());
+  EXPECT_FALSE(password().enabled.get());
+  EXPECT_FLOAT_EQ(element("account-icon").opacity.get(), 0.3f);
+  EXPECT_FLOAT_EQ(element("key-icon").opacity.get(), 0.3f);
+  // Black ink at 0.3 over the light background (#fafafa).
+  const int dimmed_ink = darkest(window.render(), icon);
+  EXPECT_LT(selected_ink, 20);
+  EXPECT_NEAR(dimmed_ink, 0.7 * 0xfa, 8);
+  e.selected = true;
+  entry = e;
+  window.update();
+  EXPECT_TRUE(account().enabled.get());
+  EXPECT_EQ(account().text.get(), "ops");
+  // Geometry: icons 24 wide, fields 250, spacing 8, all in a 40 px content.
+  EXPECT_FLOAT_EQ(relative(account(), row).x, 32);
+  EXPECT_FLOAT_EQ(account().geometry().width, 250);
+  EXPECT_FLOAT_EQ(relative(element("key-icon"), row).x, 32 + 250 + 8);
+  EXPECT_FLOAT_EQ(relative(password(), row).x, 32 + 250 + 8 + 32);
+  EXPECT_FLOAT_EQ(password().geometry().width, 250);
+  EXPECT_FLOAT_EQ(relative(element("status-icons"), row).x, 2 * (32 + 250 + 8));
+}
+
+TEST_F(CredentialsRows, ShiftInsertPastesIntoTheFocusedField) {
+  show_row(package());
+  ASSERT_TRUE(tk::clipboard::write_text(u"pasted"));
+  const tk::Modifiers shift{.shift = true};
+  key(tk::Key::Insert, shift);  // nothing focused: nothing changes
+  EXPECT_TRUE(edits.empty());
+  click(account());
+  key(tk::Key::Insert, shift);
+  click(password());
+  key(tk::Key::Insert, shift);
+  EXPECT_EQ(edits, (std::vector<Edit>{{"pasted", ""}, {"pasted", "pasted"}}));
+}
+
+TEST_F(CredentialsRows, ThePasswordIsNeverShownOrCopied) {
+  auto render_with = [&](const char* secret) {
+    ComponentEntry e = package();
+    e.password = secret;
+    show_row(e);
+    window.set_focus(&password());
+    window.update();
+    return window.render();
+  };
+  // Two passwords of one length draw the same bullets.
+  const tk::Image first = render_with("hunter2");
+  EXPECT_EQ(first.rgba, render_with("swordfi").rgba);
+  ASSERT_TRUE(tk::clipboard::write_text(u"before"));
+  control('A');
+  control('C');
+  control('X');
+  EXPECT_EQ(tk::clipboard::read_text(), u"before");
+  EXPECT_EQ(password().text.get(), "swordfi");
+  for (const auto& item : window.items()) EXPECT_EQ(item.label.find("swordfi"), std::string::npos) << item.kind;
+}
+
+TEST_F(CredentialsRows, PastedAccountKeepsOneLineAndTheFieldItsWidth) {
+  show_row(package());
+  ASSERT_TRUE(tk::clipboard::write_text(u"first line\r\nsecond line"));
+  click(account());
+  control('V');
+  EXPECT_EQ(account().text.get(), "first line");
+  const std::u16string huge(10000, u'x');
+  ASSERT_TRUE(tk::clipboard::write_text(huge));
+  control('A');
+  control('V');
+  EXPECT_EQ(account().text.get(), std::string(10000, 'x'));
+  ASSERT_FALSE(edits.empty());
+  EXPECT_EQ(edits.back().first.size(), 10000u);
+  EXPECT_FLOAT_EQ(account().geometry().width, 250);
+  EXPECT_GT(account().scroll_offset(), 0.f);
+  // Drawn within the field: nothing of it lands beyond the field's end.
+  const tk::Image image = window.render();
+  const tk::Rect field = account().window_geometry();
+  EXPECT_GT(darkest(image, {field.right() + 2, field.y, 4, field.height}), 200);
+}
+
+}  // namespace
+}  // namespace norvane::ui::testing

@@ -1,0 +1,39 @@
+#include "ui/status_icons.hpp"
+
+#include <array>
+#include <string>
+
+#include "toolkit/image_view.hpp"
+#include "toolkit/widgets/animation.hpp"
+#include "ui/card_pictures.hpp"
+
+namespace norvane::ui {
+
+std::unique_ptr<tk::Element> make_status_icons(std::function<CredentialsStatus()> status) {
+  struct Slot {
+    CredentialsStatus value;
+    const char* name;
+  };
+  // Back-most first.
+  static constexpr std::array<Slot, 5> slots{{
+      {CredentialsStatus::Accepted, "status-ok"},
+      {CredentialsStatus::Refused, "status-ko"},
+      {CredentialsStatus::OtherError, "status-alert"},
+      {CredentialsStatus::UnsafeConnection, "status-lock-off"},
+      {CredentialsStatus::CannotConnect, "status-lan-disconnect"},
+  }};
+  auto area = std::make_unique<tk::Element>();
+  area->name = "status-icons";
+  area->width = 24.f;
+  for (const Slot& slot : slots) {
+    area->add(tk::make<tk::ImageView>([&](tk::ImageView& v) {
+      v.name = slot.name;
+      v.source = status_picture(slot.value);
+      const CredentialsStatus own = slot.value;
+      v.opacity = tk::animated([status, own] { return status() == own ? 1.f : 0.f; }, status_fade);
+    }));
+  }
+  return area;
+}
+
+}  // namespace norvane::ui
