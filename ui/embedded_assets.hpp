@@ -1,0 +1,10 @@
+// Files linked into the executable (see norvane_embed in cmake/norvane.cmake).
+#pragma once
+
+#include <span>
+
+std::span<const unsigned char> norvane_inter_regular();
+std::span<const unsigned char> norvane_inter_semibold();
+std::span<const unsigned char> norvane_inter_black();
+std::span<const unsigned char> norvane_setup_icon();
+std::span<const unsigned char> norvane_uac_svg();

@@ -1,0 +1,18 @@
+// The blocks of the main window, each built over the window's state (which
+// outlives every element). Internal to ui/.
+#pragma once
+
+#include "toolkit/element.hpp"
+#include "ui/main_window_state.hpp"
+
+namespace norvane::ui {
+
+tk::ElementPtr make_selection_page(MainWindow::State& state);
+tk::ElementPtr make_about_overlay(MainWindow::State& state);
+tk::ElementPtr make_loading_part(MainWindow::State& state);
+tk::ElementPtr make_finish_part(MainWindow::State& state);
+tk::ElementPtr make_progress_view(MainWindow::State& state);
+tk::ElementPtr make_error_block(MainWindow::State& state);
+tk::ElementPtr make_dependency_block(MainWindow::State& state);
+
+}  // namespace norvane::ui
