@@ -141,6 +141,12 @@ def copyright_licence(package, files_pattern, given, evidence):
             text = f.read()
     except OSError:
         raise MetadataError(f"package {package} has no copyright file ({path})")
+    return licence_in(text, path, files_pattern, given, evidence)
+
+
+def licence_in(text, path, files_pattern, given, evidence):
+    """The licence expression and project address that a copyright file
+    gives the files `files_pattern` (the whole package when None)."""
     stanzas = read_stanzas(text)
     machine_readable = bool(stanzas) and stanzas[0].get("Format", "").find("copyright-format") >= 0
     if not machine_readable:
