@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 namespace tk {
@@ -13,17 +16,29 @@ constexpr UINT drain_message = WM_APP + 1;
 constexpr UINT wake_message = WM_APP + 2;
 
 // The posting facility: shared by every thread, owned by the event loop.
+// While closures wait, exactly one drain message is on its way to the loop.
 struct PostQueue {
   enum class State { None, Open, Ended };
   std::mutex mutex;
   State state = State::None;
   HWND target = nullptr;
+  bool wake_pending = false;
   std::deque<std::move_only_function<void()>> closures;
+
+  // Under the lock: asks the loop to drain unless it has been asked already.
+  bool wake() {
+    if (wake_pending) return true;
+    wake_pending = target && PostMessageW(target, drain_message, 0, 0);
+    return wake_pending;
+  }
 };
 
+// Never destroyed: detached workers may post while the process ends, after
+// static destruction has begun; they must find a live mutex that refuses.
 PostQueue& post_queue() {
-  static PostQueue q;
-  return q;
+  alignas(PostQueue) static unsigned char storage[sizeof(PostQueue)];
+  static PostQueue* q = std::construct_at(reinterpret_cast<PostQueue*>(storage));
+  return *q;
 }
 
 void drain() {
@@ -31,6 +46,7 @@ void drain() {
   {
     std::lock_guard lock(post_queue().mutex);
     batch.swap(post_queue().closures);
+    post_queue().wake_pending = false;
   }
   for (auto& c : batch) {
     auto closure = std::move(c);
@@ -41,8 +57,9 @@ void drain() {
 
 struct EventLoop::Impl {
   HWND hwnd = nullptr;
-  bool running = false;
-  bool quit_requested = false;
+  std::atomic<bool> running{false};
+  // quit() may come from any thread.
+  std::atomic<bool> quit_requested{false};
   bool quit_on_last_hidden = true;
   int visible_windows = 0;
   unsigned next_timer = 1;
@@ -54,7 +71,8 @@ struct EventLoop::Impl {
 };
 
 namespace {
-bool created = false;
+// Read from any thread (Timer::stop, exists()).
+std::atomic<bool> created{false};
 
 LRESULT CALLBACK loop_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == drain_message) {
@@ -92,11 +110,13 @@ EventLoop::EventLoop() : impl_(std::make_unique<Impl>()) {
   std::lock_guard lock(post_queue().mutex);
   post_queue().target = impl_->hwnd;
   post_queue().state = impl_->hwnd ? PostQueue::State::Open : PostQueue::State::None;
-  created = true;
+  created.store(true);
 }
 
 EventLoop::~EventLoop() {
   {
+    // What still waits is left alone: this runs while the process ends, when
+    // a payload's destructor may no longer find what it needs.
     std::lock_guard lock(post_queue().mutex);
     post_queue().state = PostQueue::State::Ended;
     post_queue().target = nullptr;
@@ -109,9 +129,9 @@ EventLoop& EventLoop::instance() {
   return loop;
 }
 
-bool EventLoop::exists() { return created; }
+bool EventLoop::exists() { return created.load(); }
 
-bool EventLoop::running() const { return impl_->running; }
+bool EventLoop::running() const { return impl_->running.load(); }
 
 VoidResult EventLoop::run() {
   if (!impl_->hwnd) return fail("The event loop has no message window", GetLastError());
@@ -120,7 +140,7 @@ VoidResult EventLoop::run() {
     post_queue().state = PostQueue::State::Open;
     post_queue().target = impl_->hwnd;
     // Closures posted before the loop ran are waiting.
-    if (!post_queue().closures.empty()) PostMessageW(impl_->hwnd, drain_message, 0, 0);
+    if (!post_queue().closures.empty()) post_queue().wake();
   }
   impl_->running = true;
   impl_->quit_requested = false;
@@ -138,12 +158,14 @@ VoidResult EventLoop::run() {
     std::lock_guard lock(post_queue().mutex);
     post_queue().state = PostQueue::State::Ended;
     dropped.swap(post_queue().closures);
+    post_queue().wake_pending = false;
   }
   return {};
 }
 
 void EventLoop::quit() {
-  impl_->quit_requested = true;
+  impl_->quit_requested.store(true);
+  // Wakes GetMessageW on the UI thread, whichever thread asks.
   if (impl_->hwnd) PostMessageW(impl_->hwnd, wake_message, 0, 0);
 }
 
@@ -194,10 +216,14 @@ bool post_to_ui(std::move_only_function<void()> closure) {
     closure = nullptr;
     return false;
   }
-  const bool first = q.closures.empty();
   q.closures.push_back(std::move(closure));
-  if (first) PostMessageW(q.target, drain_message, 0, 0);
-  return true;
+  if (q.wake()) return true;
+  // The loop cannot be told (its message queue is full or gone): nothing
+  // would ever run what waits, so it is refused rather than kept forever.
+  auto refused = std::move(q.closures);
+  q.closures.clear();
+  lock.unlock();
+  return false;
 }
 
 }  // namespace tk

@@ -8,6 +8,12 @@ namespace norvane::ui {
 
 namespace {
 
+// Assistive technologies see the block as one group.
+class DependencyBlock : public tk::VerticalLayout {
+ public:
+  tk::Role role() const override { return tk::Role::Group; }
+};
+
 tk::ElementPtr dependency_row(MainWindow::State& state, tk::Row<DependencyEntry>& row) {
   auto column = tk::make<tk::VerticalLayout>(
       [](tk::VerticalLayout& l) {
@@ -46,8 +52,8 @@ tk::ElementPtr make_dependency_block(MainWindow::State& state) {
       tk::repeat<DependencyEntry>(
           [&state] { return state.dependency_rows.get(); },
           [&state](tk::Row<DependencyEntry>& row) { return dependency_row(state, row); }));
-  auto block = tk::make<tk::VerticalLayout>(
-      [&state](tk::VerticalLayout& l) {
+  auto block = tk::make<DependencyBlock>(
+      [&state](DependencyBlock& l) {
         l.name = "dependency_block";
         l.padding = tk::Insets(0, 16, 0, 8);
         l.spacing = 8.f;

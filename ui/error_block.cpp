@@ -43,6 +43,7 @@ tk::ElementPtr make_error_block(MainWindow::State& state) {
       [](tk::VerticalLayout& l) {
         l.padding = tk::Insets(8);
         l.alignment = tk::Alignment::Start;
+        fill_area(l);
       },
       tk::make<LargeText>([&state](LargeText& t) {
         t.name = "error_title";

@@ -23,6 +23,7 @@ tk::ElementPtr make_finish_part(MainWindow::State& state) {
       [](tk::VerticalLayout& l) {
         l.padding = tk::Insets(16);
         l.alignment = tk::Alignment::Start;
+        fill_area(l);
       },
       tk::make<TitleText>([&state](TitleText& t) {
         t.name = "finished_title";
@@ -51,11 +52,13 @@ tk::ElementPtr make_finish_part(MainWindow::State& state) {
       [](tk::VerticalLayout& l) {
         l.padding = tk::Insets(16);
         l.alignment = tk::Alignment::End;
+        fill_area(l);
       },
       tk::make<tk::HorizontalLayout>(
           [](tk::HorizontalLayout& l) {
             l.alignment = tk::Alignment::End;
             l.spacing = 16.f;
+            fill_area(l);
           },
           std::move(configure), std::move(exit)));
   return tk::make_with<tk::Element>(std::move(texts), std::move(buttons));

@@ -11,6 +11,7 @@ tk::ElementPtr make_loading_part(MainWindow::State& state) {
         l.name = "loading_part";
         l.padding = tk::Insets(16);
         l.alignment = tk::Alignment::Start;
+        fill_area(l);
         l.visible = [&state] { return state.component_rows.get()->empty(); };
       },
       tk::make<tk::Text>([&state](tk::Text& t) {

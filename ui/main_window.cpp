@@ -116,7 +116,9 @@ tk::Result<std::shared_ptr<MainWindow>> new_main_window() {
   s.window.default_font_size = 14.f;
   s.window.default_font_weight = 400;
   s.window.color_scheme = tk::system_color_scheme();
-  if (auto icon = tk::decode_ico(norvane_setup_icon(), 256)) s.window.set_icon(*icon);
+  // Decoded once: the data is fixed.
+  static const tk::Result<tk::Image> icon = tk::decode_ico(norvane_setup_icon(), 256);
+  if (icon) s.window.set_icon(*icon);
   s.window.set_content(make_window_content(s));
   if (auto created = s.window.create_native(); !created) return std::unexpected(created.error());
   return main;

@@ -14,6 +14,7 @@ tk::ElementPtr make_progress_view(MainWindow::State& state) {
         l.padding = tk::Insets(12, -4, 0, 0);
         l.alignment = tk::Alignment::Start;
         l.cross_alignment = tk::Alignment::Start;
+        fill_area(l);
       },
       tk::make<tk::Text>([&state](tk::Text& t) {
         t.name = "package_short_title";
@@ -29,6 +30,7 @@ tk::ElementPtr make_progress_view(MainWindow::State& state) {
         l.padding = tk::Insets(28);
         l.spacing = 4.f;
         l.alignment = tk::Alignment::Start;
+        fill_area(l);
       },
       tk::make<TitleText>([&state](TitleText& t) {
         t.name = "package_title";

@@ -17,6 +17,7 @@ tk::ElementPtr button_slot(std::unique_ptr<tk::Button> button) {
   auto slot = tk::make<tk::HorizontalLayout>([](tk::HorizontalLayout& l) {
     l.padding = tk::Insets(8);
     l.alignment = tk::Alignment::End;
+    fill_area(l);
   });
   slot->add(std::move(button));
   return slot;
@@ -58,6 +59,7 @@ ComponentEntry write_back(tk::Model<ComponentEntry>& model, std::size_t index, F
 
 tk::ElementPtr card_for(MainWindow::State& state, tk::Row<ComponentEntry>& row) {
   std::unique_ptr<ComponentCard> card = make_component_card(state.resources());
+  card->name = "component_card";
   card->entry = [&row] { return row.data.get(); };
   card->credentials_status = [&state] { return state.credentials_status.get(); };
   card->selection_changed = [&state, &row](bool selected, bool current_user) {
@@ -90,6 +92,7 @@ tk::ElementPtr make_content(MainWindow::State& state) {
       [](tk::VerticalLayout& l) {
         l.padding = tk::Insets(16);
         l.alignment = tk::Alignment::Start;
+        fill_area(l);
       },
       tk::make<tk::Text>([&state](tk::Text& t) {
         t.name = "select_heading";
@@ -118,8 +121,13 @@ tk::ElementPtr make_content(MainWindow::State& state) {
       [](tk::VerticalLayout& l) {
         l.padding = tk::Insets(16);
         l.alignment = tk::Alignment::End;
+        fill_area(l);
       },
-      tk::make<tk::HorizontalLayout>([](tk::HorizontalLayout& l) { l.alignment = tk::Alignment::End; },
+      tk::make<tk::HorizontalLayout>(
+          [](tk::HorizontalLayout& l) {
+            l.alignment = tk::Alignment::End;
+            fill_area(l);
+          },
                                      std::move(install_slot), button_slot(std::move(cancel))));
   buttons->name = "button_area";
 

@@ -7,6 +7,13 @@
 
 namespace norvane::ui {
 
+// A layout over a whole area: it may grow beyond what its cells ask for, so
+// that its alignment places them within the area.
+inline void fill_area(tk::Element& e) {
+  e.max_width = tk::unbounded;
+  e.max_height = tk::unbounded;
+}
+
 tk::ElementPtr make_selection_page(MainWindow::State& state);
 tk::ElementPtr make_about_overlay(MainWindow::State& state);
 tk::ElementPtr make_loading_part(MainWindow::State& state);
