@@ -8,3 +8,4 @@ std::span<const unsigned char> norvane_inter_semibold();
 std::span<const unsigned char> norvane_inter_black();
 std::span<const unsigned char> norvane_setup_icon();
 std::span<const unsigned char> norvane_uac_svg();
+std::span<const unsigned char> norvane_about_logo();
