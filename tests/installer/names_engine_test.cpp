@@ -100,10 +100,12 @@ TEST(Names, EveryBadNameIsRefusedWhenThePlanIsMade) {
 
     auto plan = norvane::plan_installation({}, {{"pkg", "1.0"}}, {}, norvane::ui_texts(),
                                            silent_from(to_utf8(dir.path().wstring())));
-    ASSERT_FALSE(plan);
-    EXPECT_EQ(plan.error().kind(), c.kind) << plan.error().debug();
-    if (c.kind == K::IO) {
-      EXPECT_EQ(plan.error().io_failure()->kind, norvane::IoKind::InvalidInput);
+    EXPECT_FALSE(plan);
+    if (!plan) {
+      EXPECT_EQ(plan.error().kind(), c.kind) << plan.error().debug();
+      if (c.kind == K::IO) {
+        EXPECT_EQ(plan.error().io_failure()->kind, norvane::IoKind::InvalidInput);
+      }
     }
     EXPECT_FALSE(std::filesystem::exists(program_files() / to_utf16(publisher)));
   }

@@ -211,7 +211,8 @@ TEST(SilentInstallation, TheInstalledCopyReinstallsOverItself) {
   EXPECT_EQ(read_file(copy), read_file(setup_exe()));
   EXPECT_EQ(read_file(publisher_folder / L"Product" / L"a.txt"), "a");
 
-  run_command_line(*reg_string(true, uninstall_root + id + "-entry", "QuietUninstallString"));
+  auto quiet = reg_string(true, uninstall_root + id + "-entry", "QuietUninstallString");
+  if (quiet) run_command_line(*quiet);
   std::filesystem::remove_all(publisher_folder);
 }
 
