@@ -45,6 +45,9 @@ CLI::Option* add_value(CLI::App& app, const char* name, std::string& into, const
 // parser's help request is "-h" alone; "-V"/"--version" ask for the version.
 void define(CLI::App& app, Arguments& flags, Command& c) {
   RawArguments& raw = c.raw;
+  // Long options only: "/silent" or "/S" from a deployment tool is a
+  // positional value like any other word, never an option.
+  app.allow_windows_style_options(false);
   app.set_help_flag("-h");
   app.set_version_flag("-V,--version", "10.3.0");
   c.account = add_value(app, "--account", raw.account, "ACCOUNT");

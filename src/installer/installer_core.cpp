@@ -6,6 +6,7 @@
 #include "installer/package_installer.hpp"
 #include "installer/prerequisite_installer.hpp"
 #include "installer/removal_steps.hpp"
+#include "installer/safe_path.hpp"
 #include "installer/step_status.hpp"
 #include "io/path.hpp"
 #include "package/prerequisite/package_prerequisite.hpp"
@@ -52,9 +53,10 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
       manifests.push_back(std::move(*manifest));
     }
   }
-  // Outside input: nothing is written for a manifest whose paths leave their folder.
+  // Outside input: nothing is written for a manifest whose names would leave
+  // their folder, name a device or reach a child line as more than a value.
   for (const auto& manifest : manifests)
-    if (auto checked = check_manifest_paths(manifest); !checked) return fail(checked.error());
+    if (auto checked = check_manifest_names(manifest); !checked) return fail(checked.error());
 
   // Prerequisites.
   for (const auto& prerequisite : known_prerequisites(prerequisite_ids, manifests))
@@ -94,7 +96,7 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
     auto source = package_source_from(arguments.source);
     auto manifest = source->fetch_manifest(path_from_utf8(c.ref.package_id), arguments.os, c.ref.version.value_or(""));
     if (!manifest) return fail(manifest.error());
-    if (auto checked = check_manifest_paths(*manifest); !checked) return fail(checked.error());
+    if (auto checked = check_manifest_names(*manifest); !checked) return fail(checked.error());
     if (auto added = add_extension_step(plan, *manifest, c.extension, ui_texts, arguments); !added)
       return fail(added.error());
   }

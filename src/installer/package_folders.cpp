@@ -11,19 +11,10 @@ std::filesystem::path install_root(bool all_users) {
 }
 
 Result<PackageFolders> package_folders(const PackageManifest& manifest, const std::filesystem::path& root) {
+  if (auto checked = check_folder_names(manifest); !checked) return fail(checked.error());
   PackageFolders folders;
-  folders.publisher = root;
-  // An empty publisher puts the package straight below the root, as written.
-  if (!manifest.publisher.empty()) {
-    if (auto checked = check_plain_name("publisher", manifest.publisher); !checked) return fail(checked.error());
-    folders.publisher /= std::filesystem::path(to_utf16(manifest.publisher));
-  }
-  folders.install = folders.publisher;
-  if (!manifest.target.empty()) {
-    auto target = safe_relative_path("target", manifest.target);
-    if (!target) return fail(target.error());
-    folders.install /= *target;
-  }
+  folders.publisher = root / std::filesystem::path(to_utf16(manifest.publisher));
+  folders.install = folders.publisher / std::filesystem::path(to_utf16(manifest.target));
   return folders;
 }
 

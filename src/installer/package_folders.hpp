@@ -17,7 +17,7 @@ struct PackageFolders {
   std::filesystem::path install;    // the package's own folder
 };
 
-// Refuses a publisher or target that would leave the install root.
+// Refuses a publisher or target that is no plain name (an empty target too).
 Result<PackageFolders> package_folders(const PackageManifest& manifest, const std::filesystem::path& root);
 Result<PackageFolders> package_folders(const PackageManifest& manifest, bool all_users);
 

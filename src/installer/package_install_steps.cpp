@@ -33,6 +33,9 @@ VoidResult create_folders(const std::filesystem::path& folder) {
 VoidResult copy_installer_step(const std::filesystem::path& running_exe, const std::filesystem::path& target) {
   trace("Copying file " + path_to_utf8(running_exe) + " --> " + path_to_utf8(target));
   if (auto made = create_folders(target.parent_path()); !made) return made;
+  // Run from the publisher folder (a reinstall, an upgrade) the copy is
+  // already in place, and copying a running file onto itself fails.
+  if (same_file(running_exe, target)) return {};
   if (!CopyFileW(running_exe.c_str(), target.c_str(), FALSE))
     return fail(Error::io_from_last_error("cannot copy " + path_to_utf8(running_exe) + " to " + path_to_utf8(target)));
   return {};

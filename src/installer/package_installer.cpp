@@ -77,15 +77,6 @@ void add_preparation(Plan& plan, const PackageManifest& manifest, const Localiza
 
 }  // namespace
 
-VoidResult check_manifest_paths(const PackageManifest& manifest) {
-  auto folders = package_folders(manifest, std::filesystem::path(L"C:\\root"));
-  if (!folders) return fail(folders.error());
-  for (const auto& component : manifest.components)
-    for (const auto& file : component.files)
-      if (auto target = file_target(folders->install, file.target_path); !target) return fail(target.error());
-  return {};
-}
-
 VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
                              const Arguments& arguments) {
   const bool all_users = !arguments.current_user;

@@ -9,10 +9,6 @@
 
 namespace norvane {
 
-// Refuses a manifest whose publisher, target or any targetPath would leave
-// its folder, before anything is written.
-VoidResult check_manifest_paths(const PackageManifest& manifest);
-
 // Writes the "configuration" result values while planning.
 VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
                              const Arguments& arguments);

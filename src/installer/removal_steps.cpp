@@ -54,18 +54,21 @@ std::optional<PackageManifest> read_installed_manifest(const std::filesystem::pa
   if (in.bad()) return std::nullopt;
   auto manifest = read_package_manifest(text);
   if (!manifest || manifest->id != package_id) return std::nullopt;
+  // An edited kept manifest must not name another product's entry or files.
+  if (!check_manifest_names(*manifest)) return std::nullopt;
   return std::move(*manifest);
 }
 
 std::optional<FoundPackage> find_installed_package(const std::filesystem::path& folder, std::string_view package_id) {
+  // Error codes throughout: a folder that vanishes or is denied while it is
+  // listed ends the listing, not the process.
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return std::nullopt;
-  for (const auto& entry : it) {
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::error_code type_ec;
-    if (!entry.is_directory(type_ec)) continue;
-    if (auto manifest = read_installed_manifest(entry.path(), package_id))
-      return FoundPackage{std::move(*manifest), entry.path()};
+    if (!it->is_directory(type_ec)) continue;
+    if (auto manifest = read_installed_manifest(it->path(), package_id))
+      return FoundPackage{std::move(*manifest), it->path()};
   }
   return std::nullopt;
 }
@@ -138,22 +141,30 @@ void add_path_removal_steps(Plan& plan, const SharedStepStatus& status, const st
                             const std::filesystem::path& base, const std::filesystem::path& relative) {
   auto full = base / relative;
   if (!path_exists(full)) return;
+  // A folder that cannot be listed whole cannot be removed whole: its own
+  // step reports that as an IO error.
+  std::optional<Error> listing_error;
   if (is_folder(full)) {
     std::error_code ec;
     std::filesystem::directory_iterator it(full, ec);
-    if (!ec) {
-      for (const auto& entry : it) {
-        // A name that is not valid Unicode cannot be shown or planned.
-        auto name = entry.path().filename();
-        if (!path_to_utf8_strict(name)) continue;
-        add_path_removal_steps(plan, status, text, base, relative / name);
-      }
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      // A name that is not valid Unicode cannot be shown or planned.
+      auto name = it->path().filename();
+      if (!path_to_utf8_strict(name)) continue;
+      add_path_removal_steps(plan, status, text, base, relative / name);
     }
+    if (ec)
+      listing_error = Error::io(IoKind::Other, "cannot list " + path_to_utf8(full) + ": " + ec.message(),
+                                static_cast<std::uint32_t>(ec.value()));
   }
   // Listed entries are our own, so the relative path stays inside the base.
   std::string shown = path_to_utf8(relative);
   plan.push_back(InstallStep{fill_step_text(text, shown), status,
-                             [base, relative]() { return remove_with_retry(base, relative); }, 1024});
+                             [base, relative, listing_error]() -> VoidResult {
+                               if (listing_error) return fail(*listing_error);
+                               return remove_with_retry(base, relative);
+                             },
+                             1024});
 }
 
 Result<Plan> plan_removal(const PackageManifest& manifest, const std::filesystem::path& install_folder,
@@ -190,17 +201,23 @@ Result<Plan> plan_removal(const PackageManifest& manifest, const std::filesystem
   for (const auto& p : programs)
     add(step_description(ui_texts, step_text::stopping, p.display_name), 1048576,
         [program = p.path]() { return kill_processes_step(program); });
+  // The value and the shortcut were named in the UI language of the run that
+  // installed them, which need not be this one's: every name goes.
   for (const auto& p : programs) {
     if (p.component->is_startup)
       add(step_description(ui_texts, step_text::unregistering_startup, p.display_name), 2048,
-          [name = p.display_name, all_users]() { return delete_startup_step(name, all_users); });
+          [names = component_display_names(*p.component, manifest), all_users]() -> VoidResult {
+            for (const auto& name : names)
+              if (auto deleted = delete_startup_step(name, all_users); !deleted) return deleted;
+            return {};
+          });
   }
   for (const auto& p : programs) {
     if (p.component->start_menu_shortcut) {
-      std::string name = shortcut_name(*p.component, *p.file);
-      add(step_description(ui_texts, step_text::unregistering_start_menu, name), 10240,
-          [name, publisher = manifest.publisher, all_users]() {
-            return remove_shortcut_step(name, publisher, all_users);
+      add(step_description(ui_texts, step_text::unregistering_start_menu, shortcut_name(*p.component, *p.file)), 10240,
+          [names = shortcut_names(*p.component, *p.file), publisher = manifest.publisher, all_users]() {
+            for (const auto& name : names) (void)remove_shortcut_step(name, publisher, all_users);
+            return VoidResult{};
           });
     }
   }

@@ -1,5 +1,7 @@
 #include "installer/step_status.hpp"
 
+#include <algorithm>
+
 namespace norvane {
 
 std::string step_description(const Localization& ui_texts, std::uint8_t id, std::string_view name) {
@@ -27,6 +29,18 @@ std::string shortcut_name(const PackageComponent& component, const PackageFile& 
   if (component.start_menu_shortcut)
     if (const std::string* name = localize(*component.start_menu_shortcut)) return *name;
   return program.target_path;
+}
+
+std::vector<std::string> shortcut_names(const PackageComponent& component, const PackageFile& program) {
+  std::vector<std::string> names;
+  auto add = [&](const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  if (component.start_menu_shortcut)
+    for (const auto& [language, name] : *component.start_menu_shortcut) add(name);
+  // A language without a text, when there is no default one, falls back to the path.
+  if (!component.start_menu_shortcut || !component.start_menu_shortcut->contains("")) add(program.target_path);
+  return names;
 }
 
 }  // namespace norvane

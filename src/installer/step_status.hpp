@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "installer/install_step.hpp"
 #include "localization/localization.hpp"
@@ -52,5 +53,8 @@ std::string localized_or_empty(const LocalizedText& text);
 // The shortcut name of a component: its startMenuShortcut in the UI language,
 // or its program's targetPath.
 std::string shortcut_name(const PackageComponent& component, const PackageFile& program);
+// Every shortcut name the component has in some language (the fallback
+// path included when a language can reach it); no repeats.
+std::vector<std::string> shortcut_names(const PackageComponent& component, const PackageFile& program);
 
 }  // namespace norvane

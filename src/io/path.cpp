@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "io/handle.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {
@@ -43,6 +44,29 @@ std::optional<std::wstring> get_environment_variable(const wchar_t* name) {
   if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
   value.resize(n);
   return value;
+}
+
+namespace {
+
+std::optional<BY_HANDLE_FILE_INFORMATION> file_identity(const std::filesystem::path& path) {
+  // No access right is needed to read a file's identity, so a running
+  // program's own file opens too.
+  OwnedHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+  return info;
+}
+
+}  // namespace
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  auto first = file_identity(a);
+  if (!first) return false;
+  auto second = file_identity(b);
+  return second && first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
+         first->nFileIndexHigh == second->nFileIndexHigh && first->nFileIndexLow == second->nFileIndexLow;
 }
 
 }  // namespace norvane

@@ -21,6 +21,10 @@ Result<std::filesystem::path> current_exe();
 // The user's temporary folder.
 std::filesystem::path temp_dir();
 
+// True when both paths name one existing file (its volume and file index),
+// whatever their texts: case, short names, "\\?\" forms or links.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Reads an environment variable; nothing when absent.
 std::optional<std::wstring> get_environment_variable(const wchar_t* name);
 

@@ -28,6 +28,19 @@ std::string join_path(const std::string& parent, std::string_view child) {
   return child.empty() ? parent : parent + "\\" + std::string(child);
 }
 
+// A key path that we create or delete: one or more names joined by "\",
+// none of them empty. An empty name or a stray separator would make the
+// call act on the parent key itself (every product's Uninstall key, say),
+// and a NUL would cut the name short at the Windows edge.
+VoidResult check_key_path(std::string_view subkey, const std::string& path) {
+  if (subkey.find('\0') != std::string_view::npos)
+    return fail(Error::interior_nul("registry key name with a NUL character below " + path));
+  if (subkey.empty() || subkey.front() == '\\' || subkey.back() == '\\' ||
+      subkey.find("\\\\") != std::string_view::npos)
+    return fail(Error::io(IoKind::InvalidInput, "empty registry key name in \"" + std::string(subkey) + "\" below " + path));
+  return {};
+}
+
 Result<HKEY> open_raw(HKEY parent, std::string_view subkey, RegistryView view, bool writable, const std::string& path) {
   HKEY key = nullptr;
   REGSAM access = KEY_READ | (writable ? KEY_WRITE : 0) | view_flag(view);
@@ -76,6 +89,7 @@ Result<RegistryKey> RegistryKey::open(RegistryRoot root, std::string_view subkey
 }
 
 Result<RegistryKey> RegistryKey::create(RegistryRoot root, std::string_view subkey, RegistryView view) {
+  if (auto checked = check_key_path(subkey, root_name(root)); !checked) return fail(checked.error());
   std::string path = join_path(root_name(root), subkey);
   auto key = create_raw(root_key(root), subkey, view, path);
   if (!key) return fail(key.error());
@@ -83,6 +97,7 @@ Result<RegistryKey> RegistryKey::create(RegistryRoot root, std::string_view subk
 }
 
 VoidResult RegistryKey::delete_tree(RegistryRoot root, std::string_view subkey, RegistryView view) {
+  if (auto checked = check_key_path(subkey, root_name(root)); !checked) return checked;
   return delete_tree_raw(root_key(root), subkey, view, join_path(root_name(root), subkey));
 }
 
@@ -108,6 +123,7 @@ Result<RegistryKey> RegistryKey::open_subkey(std::string_view subkey, bool writa
 }
 
 Result<RegistryKey> RegistryKey::create_subkey(std::string_view subkey) const {
+  if (auto checked = check_key_path(subkey, path_); !checked) return fail(checked.error());
   std::string path = join_path(path_, subkey);
   auto key = create_raw(key_, subkey, view_, path);
   if (!key) return fail(key.error());
@@ -115,6 +131,10 @@ Result<RegistryKey> RegistryKey::create_subkey(std::string_view subkey) const {
 }
 
 VoidResult RegistryKey::delete_subkey_tree(std::string_view subkey) const {
+  if (auto checked = check_key_path(subkey, path_); !checked) return checked;
+  if (subkey.find('\\') != std::string_view::npos)
+    return fail(Error::io(IoKind::InvalidInput, "registry key name \"" + std::string(subkey) + "\" below " + path_ +
+                                                    " holds a separator"));
   return delete_tree_raw(key_, subkey, view_, join_path(path_, subkey));
 }
 

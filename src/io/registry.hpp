@@ -22,6 +22,8 @@ enum class RegistryView { Default, View64, View32 };
 
 class RegistryKey {
  public:
+  // Creating and deleting refuse a key path that is empty, holds an empty
+  // name (a leading, trailing or doubled "\") or a NUL (InteriorNul).
   static Result<RegistryKey> open(RegistryRoot root, std::string_view subkey, RegistryView view, bool writable = false);
   // Opens the key for writing, creating it and its parents when missing.
   static Result<RegistryKey> create(RegistryRoot root, std::string_view subkey, RegistryView view);
@@ -37,7 +39,7 @@ class RegistryKey {
 
   Result<RegistryKey> open_subkey(std::string_view subkey, bool writable = false) const;
   Result<RegistryKey> create_subkey(std::string_view subkey) const;
-  // Deletes a subkey with everything below it.
+  // Deletes a subkey (one name, no "\") with everything below it.
   VoidResult delete_subkey_tree(std::string_view subkey) const;
 
   // REG_SZ or REG_EXPAND_SZ (not expanded), without its terminating NUL.

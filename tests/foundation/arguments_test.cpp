@@ -76,6 +76,25 @@ TEST(Arguments, PositionalValuesAreParsedButReplacedByTheFileName) {
   EXPECT_EQ(parsed->pre_select, std::vector<std::string>{});
 }
 
+// Deployment tools pass the options of other installers ("/S", "/quiet"):
+// they are words like any other, so they neither run an operation nor end
+// the run as a parse failure would (exit code 0 with nothing done).
+TEST(Arguments, WindowsStyleWordsArePositionalValues) {
+  const Args cases[] = {
+      {"/silent"}, {"/S"}, {"/quiet"}, {"/?"}, {"/h"}, {"/help"}, {"/V"}, {"/version"},
+      {"/install-prerequisites:vcruntime140", "/silent"}, {"/install=backup"}, {"/uninstall:backup/1.0"},
+      {"/current-user", "/launch"},
+  };
+  for (const Args& args : cases) {
+    auto parsed = parse_arguments(args);
+    ASSERT_TRUE(parsed) << join(args, " ");
+    EXPECT_EQ(parsed->pre_select, std::optional<std::vector<std::string>>(args)) << join(args, " ");
+    EXPECT_FALSE(parsed->silent || parsed->current_user || parsed->launch || parsed->help) << join(args, " ");
+    EXPECT_FALSE(parsed->has_operation()) << join(args, " ");
+    EXPECT_EQ(choose_role(*parsed, [] { return true; }), Role::InteractiveSetup) << join(args, " ");
+  }
+}
+
 TEST(Arguments, LenientChannel) {
   const std::pair<const char*, Channel> cases[] = {
       {"DEV", Channel::Unstable}, {"Int", Channel::Testing}, {"Unstable", Channel::Unstable},

@@ -145,4 +145,36 @@ TEST(Registry, WriteReadEnumerateDelete) {
   EXPECT_TRUE(is_not_found(gone.error()));
 }
 
+// An empty name, a stray separator or a NUL would make a create or delete act
+// on the parent key (another product's entries with it) or on a shorter name.
+TEST(Registry, CreateAndDeleteRefuseEmptyAndCutNames) {
+  const std::string base = "Software\\NorvaneFoundationTest";
+  (void)RegistryKey::delete_tree(RegistryRoot::CurrentUser, base, RegistryView::View64);
+  auto parent = RegistryKey::create(RegistryRoot::CurrentUser, base, RegistryView::View64);
+  ASSERT_TRUE(parent) << parent.error().debug();
+  ASSERT_TRUE(parent->create_subkey("x"));
+  ASSERT_TRUE(parent->create_subkey("other product"));
+  const std::string names[] = {"", "\\", "\\x", "x\\", "x\\\\y", std::string("x\0y", 3)};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    auto kind = name.find('\0') == std::string::npos ? Error::Kind::IO : Error::Kind::InteriorNul;
+    auto created = RegistryKey::create(RegistryRoot::CurrentUser, base + "\\" + name, RegistryView::View64);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().kind(), kind);
+    auto sub = parent->create_subkey(name);
+    ASSERT_FALSE(sub);
+    EXPECT_EQ(sub.error().kind(), kind);
+    auto deleted = parent->delete_subkey_tree(name);
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().kind(), kind);
+    auto tree = RegistryKey::delete_tree(RegistryRoot::CurrentUser, base + "\\" + name, RegistryView::View64);
+    ASSERT_FALSE(tree);
+    EXPECT_EQ(tree.error().kind(), kind);
+    EXPECT_EQ(parent->subkey_names().value(), (std::vector<std::string>{"other product", "x"}));
+  }
+  // A subkey below is deleted by the key that holds it, not through a path.
+  EXPECT_FALSE(RegistryKey::open(RegistryRoot::CurrentUser, base, RegistryView::View64)->delete_subkey_tree("x\\y"));
+  EXPECT_TRUE(RegistryKey::delete_tree(RegistryRoot::CurrentUser, base, RegistryView::View64));
+}
+
 }  // namespace

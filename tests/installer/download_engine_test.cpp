@@ -191,7 +191,7 @@ TEST(Prerequisite, SavesOnlyASuccessfulAnswerUnderTheFinalAddressName) {
 
   // After a redirection the name comes from the final address.
   auto client = norvane::HttpClient::create({});
-  auto probe = client->get_whole(server.base() + "/dotnet8/redirect");
+  auto probe = client->get_whole(server.base() + "/dotnet8/redirect", 1 << 20);
   ASSERT_TRUE(probe);
   if (probe->response.final_url.empty())
     GTEST_SKIP() << "the HTTP client reports no final address after a redirection here";

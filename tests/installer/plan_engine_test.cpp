@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include "arguments.hpp"
 #include "installer/child_setup.hpp"
@@ -10,6 +11,7 @@
 #include "installer/removal_steps.hpp"
 #include "installer/step_status.hpp"
 #include "installer/uninstall_entry_step.hpp"
+#include "io/platform.hpp"
 #include "io/registry.hpp"
 #include "support/engine_test_support.hpp"
 
@@ -190,6 +192,56 @@ TEST(Removal, PlansEveryRowAndRemovesTheExtensionFolderEntriesFirst) {
   ASSERT_TRUE(upgrade);
   EXPECT_EQ(upgrade->size(), 6u);
   EXPECT_EQ(upgrade->front().description, text(stopping, "App"));
+}
+
+// The Run value and the shortcut carry the UI language of the run that made
+// them: a removal in another language still finds every one of them.
+TEST(Removal, DeletesTheStartupValueAndShortcutsOfEveryLanguage) {
+  TempDir dir;
+  const std::string id = unique_name("lang");
+  const std::string publisher = unique_name("NrTest Lang");
+  auto install = dir.path() / L"Product";
+  write_file(install / L"bin" / L"app.exe", "x");
+  write_file(install / L"tool.exe", "t");
+  auto file = [](const char* target) { return json{{"targetPath", target}, {"size", 1}, {"sha1", ""}}; };
+  auto manifest = norvane::read_package_manifest(
+      manifest_json(id, "1.0", publisher, "Product",
+                    {{{"displayName", "{productName} agent"},
+                      {"isStartup", true},
+                      {"startMenuShortcut", {{"", "Agent"}, {"fr", "Agent fr"}}},
+                      {"files", {file("bin/app.exe")}}},
+                     // Without a default text a language falls back to the program's path.
+                     {{"startMenuShortcut", {{"de", "Werkzeug"}}}, {"files", {file("tool.exe")}}}})
+          .dump());
+  ASSERT_TRUE(manifest) << manifest.error().debug();
+
+  const std::string run_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + id + "-entry";
+  const std::string kept = "NrTest kept " + id;
+  {
+    auto run = norvane::RegistryKey::create(norvane::RegistryRoot::CurrentUser, run_key, norvane::RegistryView::View64);
+    ASSERT_TRUE(run);
+    for (const std::string& name : {id + " title agent", id + " titre agent", kept}) ASSERT_TRUE(run->set_string(name, "x"));
+    ASSERT_TRUE(norvane::RegistryKey::create(norvane::RegistryRoot::CurrentUser, entry, norvane::RegistryView::View64));
+  }
+  auto menu = norvane::special_folder_path(CSIDL_STARTMENU) / to_utf16(publisher);
+  const std::vector<std::wstring> links = {L"Agent.lnk", L"Agent fr.lnk", L"Werkzeug.lnk", L"tool.exe.lnk"};
+  for (const auto& link : links) write_file(menu / link, "link");
+  write_file(menu / L"Other.lnk", "link");
+
+  auto plan = norvane::plan_removal(*manifest, install, norvane::ui_texts(), false, false);
+  ASSERT_TRUE(plan) << plan.error().debug();
+  auto ran = norvane::run_plan(std::move(*plan));
+  EXPECT_TRUE(ran) << ran.error().debug();
+  EXPECT_FALSE(reg_string(false, run_key, id + " title agent"));
+  EXPECT_FALSE(reg_string(false, run_key, id + " titre agent"));
+  EXPECT_EQ(reg_string(false, run_key, kept), "x");
+  for (const auto& link : links) EXPECT_FALSE(std::filesystem::exists(menu / link)) << norvane::to_utf8(link);
+  EXPECT_TRUE(std::filesystem::exists(menu / L"Other.lnk"));
+
+  (void)norvane::RegistryKey::open(norvane::RegistryRoot::CurrentUser, run_key, norvane::RegistryView::View64, true)
+      ->delete_value(kept);
+  std::filesystem::remove_all(menu);
 }
 
 TEST(Removal, RemovesFilesAndEmptiedFoldersButNeverThePublisherSetup) {

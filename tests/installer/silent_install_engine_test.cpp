@@ -194,6 +194,28 @@ TEST(SilentInstallation, UpgradesAnOwnInstallation) {
   std::filesystem::remove_all(publisher_folder);
 }
 
+// The copy in the publisher folder, run to reinstall, finds itself in place:
+// the same file is not copied onto itself.
+TEST(SilentInstallation, TheInstalledCopyReinstallsOverItself) {
+  Fixture f;
+  const std::string id = unique_name("pkgself");
+  f.source.add(manifest_json(id, "1.0", f.publisher, "Product", {{{"files", {{{"targetPath", "a.txt"}}}}}}),
+               {{"a.txt", "a"}});
+  auto first = run(setup_exe(), "--silent " + f.source_arg());
+  ASSERT_EQ(first.exit_code, 0u) << first.out << first.err;
+  auto publisher_folder = program_files() / to_utf16(f.publisher);
+  auto copy = publisher_folder / L"setup.exe";
+
+  auto again = run(copy, "--silent " + f.source_arg());
+  EXPECT_EQ(again.exit_code, 0u) << again.out << again.err;
+  EXPECT_EQ(read_file(copy), read_file(setup_exe()));
+  EXPECT_EQ(read_file(publisher_folder / L"Product" / L"a.txt"), "a");
+
+  auto quiet = reg_string(true, uninstall_root + id + "-entry", "QuietUninstallString");
+  if (quiet) run_command_line(*quiet);
+  std::filesystem::remove_all(publisher_folder);
+}
+
 TEST(SilentInstallation, ReplacesALegacyProduct) {
   Fixture f;
   const std::string id = unique_name("pkglegacy");

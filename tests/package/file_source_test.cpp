@@ -118,7 +118,7 @@ TEST(FilePackageSource, BadManifestIsInvalidDataAndLeftOutOfTheList) {
   };
   folder.write(manifest_at(L"good"),
                R"({"id":"good","title":{},"fullTitle":{},"shortTitle":{},"color":"","description":{},)"
-               R"("version":"1.0","publisher":"p"})");
+               R"("version":"1.0","publisher":"p","target":"t"})");
   folder.write(manifest_at(L"broken"), R"({"id":"broken"})");
   folder.write(manifest_at(L"latin1"), "{\"id\":\"caf\xE9\"}");
   folder.write(L"a-file-is-no-package", "x");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "package/manifest/manifest_names.hpp"
 #include "package/manifest/package_manifest.hpp"
 
 namespace norvane {
@@ -229,6 +230,37 @@ TEST(PackageNames, CompactNameRefAndPath) {
   EXPECT_EQ(manifest_ref(manifest), (PackageRef{"backup", "1.2"}));
   std::filesystem::path path = path_from_slashes("agent/bin/a.exe");
   EXPECT_EQ(path, std::filesystem::path(L"agent") / L"bin" / L"a.exe");
+}
+
+// One rule for every name that becomes a folder, file or key name: what
+// Windows accepts below its folder (its dropping of trailing dots and blanks
+// included), nothing that leaves the folder or names a device.
+TEST(NameCheck, PlainNamesAndRelativePaths) {
+  const std::pair<const char*, bool> names[] = {
+      {"Norvane Inc.", true}, {"x.", true},      {".hidden", true},  {"a b", true},       {"com10", true},
+      {"", false},            {".", false},      {"..", false},      {"...", false},      {". .", false},
+      {" ", false},           {"a\\b", false},   {"a/b", false},     {"C:", false},       {"a\tb", false},
+      {"CON", false},         {"nul.txt", false}, {"Lpt9 .log", false}, {"COM\u00b9", false}, {"conout$", false},
+  };
+  for (const auto& [name, ok] : names) EXPECT_EQ(bool(check_plain_name("publisher", name)), ok) << name;
+  EXPECT_EQ(check_plain_name("target", std::string("x\0y", 3)).error().kind(), Error::Kind::InteriorNul);
+
+  const std::pair<const char*, const wchar_t*> paths[] = {
+      {"bin\\x.txt", L"bin\\x.txt"}, {"a//b.txt", L"a\\b.txt"}, {"a/b./c", L"a\\b.\\c"},
+      {"", nullptr},               {"/x", nullptr},            {"\\x", nullptr},     {"x/", nullptr},
+      {"a/../b", nullptr},         {"a/./b", nullptr},         {"a/aux/b", nullptr}, {"a:b", nullptr},
+  };
+  for (const auto& [text, expected] : paths) {
+    auto path = safe_relative_path("targetPath", text);
+    ASSERT_EQ(bool(path), expected != nullptr) << text;
+    if (expected) {
+      EXPECT_EQ(path->native(), expected) << text;
+    }
+  }
+  // Values written into child lines are plainer still.
+  for (const char* value : {"10.3.5", "backup-ui", "v_1~2"}) EXPECT_TRUE(check_line_value("id", value)) << value;
+  for (const char* value : {"1 0", "-x", "a'b", "a\"b", "a,b", "..", ""})
+    EXPECT_FALSE(check_line_value("id", value)) << value;
 }
 
 }  // namespace

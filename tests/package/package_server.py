@@ -5,13 +5,21 @@ folder package source. Started in the background by the test run:
   package_server.py start --root DIR --extensions DIR --state DIR
   package_server.py stop --state DIR
 
-"start" returns once the server listens; STATE/port holds "HTTP_PORT TLS_PORT"
-(the TLS listener uses a self-signed certificate that nobody trusts).
+"start" returns once the server listens; STATE/port holds
+"HTTP_PORT TLS_PORT ECHO_PORT" (the TLS listener uses a self-signed
+certificate that nobody trusts).
 
 Besides the package routes, a base address may start with:
   /status/CODE/...       every request answers CODE
   /raw/HEX/...           every request answers the bytes HEX
   /disposition/HEX/...   files come with Content-Disposition: the text HEX
+  /length/TEXT/HEX/...   the bytes HEX announced with Content-Length: TEXT,
+                         then the connection closes
+  /big/N/...             N bytes without a Content-Length, then the close
+
+The echo listener answers every request with the request line it received
+("GET /x?y HTTP/1.1"); a path ending in "/extension" gets an extension list
+instead whose one extension id is that line in hex.
 """
 import argparse
 import http.server
@@ -51,6 +59,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def announce(self, length, body):
+        self.send_response(200)
+        if length is not None:
+            self.send_header("Content-Length", length)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+        self.close_connection = True
+
     def do_GET(self):
         # A real server refuses a request target that is not an absolute path.
         if not self.path.startswith("/"):
@@ -63,6 +81,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(int(parts[1]), b"no")
         if len(parts) >= 2 and parts[0] == "raw":
             return self.answer(200, bytes.fromhex(parts[1]))
+        if len(parts) >= 3 and parts[0] == "length":
+            return self.announce(parts[1], bytes.fromhex(parts[2]))
+        if len(parts) >= 2 and parts[0] == "big":
+            return self.announce(None, b"x" * int(parts[1]))
         if len(parts) >= 2 and parts[0] == "disposition":
             disposition = bytes.fromhex(parts[1]).decode("latin-1")
             parts = parts[2:]
@@ -105,6 +127,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.answer(404, b"unknown route")
 
 
+class EchoHandler(Handler):
+    def do_GET(self):
+        line = self.requestline
+        if urllib.parse.urlsplit(self.path).path.endswith("/extension"):
+            body = '{"%s": {"title": {}, "description": {}}}' % line.encode().hex()
+            return self.answer(200, body.encode())
+        return self.answer(200, line.encode())
+
+
 def serve(args):
     Handler.root = args.root
     Handler.extensions = args.extensions
@@ -118,11 +149,13 @@ def serve(args):
     context.load_cert_chain(cert)
     tls.socket = context.wrap_socket(tls.socket, server_side=True)
     threading.Thread(target=tls.serve_forever, daemon=True).start()
+    echo = http.server.ThreadingHTTPServer(("127.0.0.1", 0), EchoHandler)
+    threading.Thread(target=echo.serve_forever, daemon=True).start()
     with open(os.path.join(args.state, "pid"), "w") as f:
         f.write(str(os.getpid()))
     tmp = os.path.join(args.state, "port.tmp")
     with open(tmp, "w") as f:
-        f.write("%d %d\n" % (plain.server_address[1], tls.server_address[1]))
+        f.write("%d %d %d\n" % (plain.server_address[1], tls.server_address[1], echo.server_address[1]))
     os.replace(tmp, os.path.join(args.state, "port"))
     plain.serve_forever()
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "io/path.hpp"
 #include "package/source/web_package_source.hpp"
 #include "support/package_test_support.hpp"
 
@@ -135,6 +136,92 @@ TEST(WebPackageSource, ContentDispositionForms) {
   EXPECT_FALSE(file->file_name);
   WebPackageSource named(test::server_base() + "/disposition/" + hex("attachment; filename=\"m.json\""));
   EXPECT_EQ(named.fetch_file(L"backup", os, "10.3.5", L"manifest.json")->file_name, "m.json");
+}
+
+std::string unhex(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) out += static_cast<char>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16));
+  return out;
+}
+
+// The request lines the server received, for a base address without a path,
+// with a trailing slash and with a path prefix: one "/" between the base and
+// each part, and the query of a base without a path kept.
+TEST(WebPackageSource, RequestLinesFollowTheAddressTable) {
+  struct Case {
+    const char* base_path;
+    const char* list;    // the list request's target
+    const char* prefix;  // what precedes "/backup/..." in the others
+  };
+  const Case cases[] = {
+      {"", "/?os=windows.manifest", ""},
+      {"/", "/?os=windows.manifest", ""},
+      {"/pkgs", "/pkgs?os=windows.manifest", "/pkgs"},
+      {"/pkgs/", "/pkgs/?os=windows.manifest", "/pkgs"},
+  };
+  auto line = [](const std::string& target) { return "GET " + target + " HTTP/1.1"; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base_path);
+    const std::string prefix = c.prefix;
+    WebPackageSource source(test::echo_server_base() + c.base_path);
+    EXPECT_EQ(source.list_packages(os), (std::vector<std::filesystem::path>{path_from_utf8(line(c.list))}));
+    EXPECT_EQ(source.fetch_latest_version(L"backup", os, Channel::Testing),
+              line(prefix + "/backup/version?os=windows.manifest&channel=testing"));
+    auto extensions = source.fetch_extensions(L"backup", os, Channel::Unstable);
+    ASSERT_TRUE(extensions) << extensions.error().debug();
+    ASSERT_EQ(extensions->size(), 1u);
+    EXPECT_EQ(unhex((*extensions)[0].id), line(prefix + "/backup/extension?os=windows.manifest&channel=unstable"));
+    auto file = source.fetch_file(L"backup", os, "10.3.5", std::filesystem::path(L"agent") / L"BackupAgent.exe");
+    ASSERT_TRUE(file) << file.error().debug();
+    EXPECT_EQ(text_of(file->bytes), line(prefix + "/backup/v10.3.5/agent/BackupAgent.exe"));
+    auto extension = source.fetch_file(std::filesystem::path(L"backup") / L"extension" / L"vss", os, "2.0", {});
+    ASSERT_TRUE(extension) << extension.error().debug();
+    EXPECT_EQ(text_of(extension->bytes), line(prefix + "/backup/extension/vss/v2.0/"));
+  }
+
+  // Segments that come from data are percent-encoded, each on its own.
+  WebPackageSource source(test::echo_server_base());
+  auto file = source.fetch_file(L"my pkg", os, "1 0+?#", std::filesystem::path(L"d\u00e9j\u00e0") / L"a%b&c.txt");
+  ASSERT_TRUE(file) << file.error().debug();
+  EXPECT_EQ(text_of(file->bytes), line("/my%20pkg/v1%200%2B%3F%23/d%C3%A9j%C3%A0/a%25b%26c.txt"));
+  EXPECT_EQ(source.fetch_latest_version(L"a/b", os, Channel::Stable),
+            line("/a/b/version?os=windows.manifest&channel=stable"));
+}
+
+// Nothing is reserved from an announced length, and no text body may grow
+// beyond 16 MiB: each is an Http error at once, as is a malformed length.
+TEST(WebPackageSource, LengthsAreNeverTrusted) {
+  struct Case {
+    std::string base_path;
+    bool ok;
+  };
+  const std::string body = hex("1.0");
+  const Case cases[] = {
+      {"/length/100000000000/" + body, false}, {"/length/-1/" + body, false},
+      {"/length/abc/" + body, false},          {"/length/3/" + body, true},
+      {"/big/16777216", true},                 {"/big/16777217", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base_path);
+    WebPackageSource source(test::server_base() + c.base_path);
+    auto version = source.fetch_latest_version(L"p", os, Channel::Stable);
+    auto manifest_file = source.fetch_file(L"p", os, "1.0", L"manifest.json");
+    auto manifest = source.fetch_manifest(L"p", os, "1.0");
+    if (c.ok) {
+      ASSERT_TRUE(version) << version.error().debug();
+      ASSERT_TRUE(manifest_file) << manifest_file.error().debug();
+      EXPECT_EQ(version->size(), manifest_file->bytes.size());
+      continue;
+    }
+    ASSERT_FALSE(version) << *version;
+    EXPECT_EQ(version.error().kind(), Error::Kind::Http) << version.error().debug();
+    ASSERT_FALSE(manifest_file);
+    EXPECT_EQ(manifest_file.error().kind(), Error::Kind::Http) << manifest_file.error().debug();
+    ASSERT_FALSE(manifest);
+    EXPECT_EQ(manifest.error().kind(), Error::Kind::Http) << manifest.error().debug();
+    EXPECT_FALSE(source.list_packages(os));
+    EXPECT_FALSE(source.fetch_extensions(L"p", os, Channel::Stable));
+  }
 }
 
 TEST(WebPackageSource, NoServerOrUntrustedTlsIsAnHttpError) {

@@ -352,17 +352,37 @@ const PackageFile* first_exe_file(const PackageComponent& component) {
   return nullptr;
 }
 
-std::string component_display_name(const PackageComponent& component, const PackageManifest& manifest) {
+namespace {
+
+std::string display_name_with_title(const PackageComponent& component, const PackageManifest& manifest,
+                                    std::string_view title) {
   std::string name;
   if (component.display_name) {
     name = *component.display_name;
   } else if (const PackageFile* program = first_exe_file(component)) {
     name = program->target_path;
   }
-  const std::string* title = localize(manifest.title);
-  replace_all(name, "{productName}", title ? *title : std::string());
+  replace_all(name, "{productName}", title);
   replace_all(name, "{compactProductName}", compact_name(manifest));
   return name;
+}
+
+}  // namespace
+
+std::string component_display_name(const PackageComponent& component, const PackageManifest& manifest) {
+  const std::string* title = localize(manifest.title);
+  return display_name_with_title(component, manifest, title ? *title : std::string());
+}
+
+std::vector<std::string> component_display_names(const PackageComponent& component, const PackageManifest& manifest) {
+  std::vector<std::string> names;
+  auto add = [&](std::string name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  };
+  for (const auto& [language, title] : manifest.title) add(display_name_with_title(component, manifest, title));
+  // A user whose language the title lacks, and which has no default text, gets "".
+  if (!manifest.title.contains("")) add(display_name_with_title(component, manifest, ""));
+  return names;
 }
 
 std::filesystem::path path_from_slashes(std::string_view text) {

@@ -110,6 +110,9 @@ std::string compact_name(const PackageManifest& manifest);
 // (exactly); nothing when none has.
 const PackageFile* first_exe_file(const PackageComponent& component);
 std::string component_display_name(const PackageComponent& component, const PackageManifest& manifest);
+// Every display name the component has in some language: one per text of the
+// title, and the one of a language that the title lacks; no repeats.
+std::vector<std::string> component_display_names(const PackageComponent& component, const PackageManifest& manifest);
 // The text cut at every "/", each piece one path component.
 std::filesystem::path path_from_slashes(std::string_view text);
 PackageRef manifest_ref(const PackageManifest& manifest);

@@ -77,7 +77,25 @@ std::optional<std::string> query_header_url(HINTERNET request) {
   return to_utf8(url);
 }
 
+// A Content-Length value: decimal digits only, within 64 bits.
+std::optional<std::uint64_t> decimal_length(std::wstring_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return std::nullopt;
+    std::uint64_t digit = static_cast<std::uint64_t>(c - L'0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 }  // namespace
+
+Error answer_too_long(std::string_view url, std::uint64_t limit) {
+  return Error::http(http_invalid_answer,
+                     "the answer for " + std::string(url) + " is longer than " + std::to_string(limit) + " bytes");
+}
 
 struct HttpClient::Session {
   Internet handle;
@@ -111,7 +129,14 @@ Result<HttpClient> HttpClient::create(Timeouts timeouts) {
 }
 
 Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on_headers, const BodySink& on_body) {
+  // WinHTTP loses the query of an address without a path ("http://host?q"):
+  // the query is cut off before cracking and put back after the path.
   std::wstring wide_url = to_utf16(url);
+  std::wstring query;
+  if (std::size_t mark = wide_url.find(L'?'); mark != std::wstring::npos) {
+    query = wide_url.substr(mark);
+    wide_url.resize(mark);
+  }
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwSchemeLength = static_cast<DWORD>(-1);
@@ -127,9 +152,10 @@ Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on
   std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
   std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
   object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  // A base address without a path ("https://host" + "?os=...") still asks
-  // for an absolute path, as a URL parser would make it.
+  // An address without a path ("https://host" + "?os=...") still asks for
+  // an absolute path, as a URL parser would make it.
   if (object.empty() || object.front() != L'/') object.insert(0, L"/");
+  object += query;
 
   Internet connection(WinHttpConnect(session_->handle.get(), host.c_str(), parts.nPort, 0));
   if (!connection) return fail(http_error("WinHttpConnect"));
@@ -155,11 +181,10 @@ Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on
   }
   response.status = status;
   if (auto length = query_header(request.get(), WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX)) {
-    try {
-      response.content_length = std::stoull(to_utf8(*length));
-    } catch (...) {
-      // An unreadable length is no length.
-    }
+    response.content_length = decimal_length(*length);
+    if (!response.content_length)
+      return fail(Error::http(http_invalid_answer, "malformed Content-Length \"" + to_utf8(*length) + "\" for " +
+                                                       std::string(url)));
   }
   if (auto disposition = query_header(request.get(), WINHTTP_QUERY_CUSTOM, L"Content-Disposition")) {
     if (visible_ascii_or_tab(*disposition)) response.content_disposition = to_utf8(*disposition);
@@ -183,20 +208,28 @@ Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on
   return response;
 }
 
-Result<HttpClient::WholeResponse> HttpClient::get_whole(std::string_view url) {
+Result<HttpClient::WholeResponse> HttpClient::get_whole(std::string_view url, std::uint64_t limit) {
   WholeResponse whole;
   bool headers_seen = false;
+  std::optional<Error> refused;
+  auto too_long = [&] {
+    refused = answer_too_long(url, limit);
+    return fail(*refused);
+  };
   auto response = get(
       url,
       [&](const HttpResponse& r) -> VoidResult {
         whole.response = r;
         headers_seen = true;
+        if (r.content_length && *r.content_length > limit) return too_long();
         return {};
       },
       [&](std::span<const std::uint8_t> piece) -> VoidResult {
+        if (piece.size() > limit - whole.body.size()) return too_long();
         whole.body.insert(whole.body.end(), piece.begin(), piece.end());
         return {};
       });
+  if (refused) return fail(*refused);
   if (!response) {
     if (!headers_seen) return fail(response.error());
     whole.body_complete = false;

@@ -16,6 +16,12 @@
 
 namespace norvane {
 
+// The code of an Http error for an answer we refuse (WinHTTP's
+// ERROR_WINHTTP_INVALID_SERVER_RESPONSE).
+inline constexpr std::int64_t http_invalid_answer = 12152;
+// The Http error of an answer longer than `limit` bytes.
+Error answer_too_long(std::string_view url, std::uint64_t limit);
+
 struct HttpResponse {
   std::uint32_t status = 0;
   std::optional<std::uint64_t> content_length;
@@ -44,7 +50,8 @@ class HttpClient {
 
   // GET `url`. `on_headers` sees the answer before its body (an error there
   // ends the request); then `on_body` gets the body piece by piece. No answer
-  // is an Http error; a failure while reading the body too.
+  // is an Http error; a failure while reading the body too, and so is a
+  // Content-Length that is not a decimal number.
   Result<HttpResponse> get(std::string_view url, const HeadersSink& on_headers, const BodySink& on_body);
 
   struct WholeResponse {
@@ -53,8 +60,9 @@ class HttpClient {
     bool body_complete = true;  // false when reading the body failed
   };
   // GET with the whole body; a body that cannot be read is kept as far as it
-  // came, marked incomplete.
-  Result<WholeResponse> get_whole(std::string_view url);
+  // came, marked incomplete. A body longer than `limit` (announced or sent)
+  // is an Http error: nothing is ever reserved from what a server announces.
+  Result<WholeResponse> get_whole(std::string_view url, std::uint64_t limit);
 
  private:
   struct Session;

@@ -1,6 +1,7 @@
 #include "package/source/package_source.hpp"
 
 #include "package/source/file_package_source.hpp"
+#include "package/manifest/manifest_names.hpp"
 #include "io/path.hpp"
 #include "package/source/source_paths.hpp"
 #include "package/source/web_package_source.hpp"
@@ -10,7 +11,7 @@ namespace norvane {
 
 ChunkSink collect_into(FetchedFile& into) {
   return [&into](const FileChunk& chunk) -> VoidResult {
-    if (into.bytes.empty() && chunk.total) into.bytes.reserve(static_cast<std::size_t>(*chunk.total));
+    // Never reserved from the announced length: a server may announce anything.
     into.bytes.insert(into.bytes.end(), chunk.data.begin(), chunk.data.end());
     return {};
   };
@@ -30,6 +31,8 @@ Result<std::vector<ListedPackage>> PackageSource::list_package_manifests(std::st
   if (!packages) return fail(packages.error());
   std::vector<ListedPackage> listed;
   for (const auto& package : *packages) {
+    // A listed name becomes a folder or address segment of its own.
+    if (!check_plain_name("package name", path_to_utf8(package))) continue;
     // A package without a latest version is still asked for, at "".
     std::string version = fetch_latest_version(package, os, channel).value_or(std::string());
     auto manifest = fetch_manifest(package, os, version);
@@ -50,6 +53,9 @@ Result<PackageManifest> PackageSource::fetch_manifest(const std::filesystem::pat
     // The reader's own message stays out: callers only learn the document is bad.
     return fail(Error::io(IoKind::InvalidData, "invalid manifest"));
   }
+  // Its names become keys, folders and files and reach child lines: a
+  // manifest whose names cannot is refused as a whole, with the reason.
+  if (auto checked = check_manifest_names(*manifest); !checked) return fail(checked.error());
   manifest->literal = std::move(text);
   return std::move(*manifest);
 }

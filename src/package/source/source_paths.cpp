@@ -16,9 +16,26 @@ std::string path_to_url_segments(const std::filesystem::path& path) {
   for (const auto& component : path) {
     // A trailing separator shows up as an empty component: it is no segment.
     if (component.empty()) continue;
-    pieces.push_back(to_utf8(component.native()));
+    pieces.push_back(url_segment(to_utf8(component.native())));
   }
   return join(pieces, "/");
+}
+
+std::string url_segment(std::string_view text) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
+  }
+  return out;
 }
 
 namespace {

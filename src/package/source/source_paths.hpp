@@ -14,8 +14,11 @@ namespace norvane {
 
 // The last component as text ("" when there is none or it is not valid text).
 std::string path_file_name(const std::filesystem::path& path);
-// The components joined with "/".
+// The components, each percent-encoded, joined with "/".
 std::string path_to_url_segments(const std::filesystem::path& path);
+// A text as one URL path segment: every byte but the unreserved characters
+// (letters, digits, "-", ".", "_", "~") percent-encoded.
+std::string url_segment(std::string_view text);
 // The entries of folder \ relative that are not plain files, in listing order.
 Result<std::vector<std::filesystem::path>> list_folder_entries(const std::filesystem::path& folder,
                                                                const std::filesystem::path& relative);

@@ -1,6 +1,7 @@
 #include "package/source/web_package_source.hpp"
 
 #include "io/path.hpp"
+#include "package/manifest/manifest_names.hpp"
 #include "package/source/source_paths.hpp"
 #include "util/strings.hpp"
 
@@ -27,6 +28,12 @@ Error status_error(std::uint32_t status, const std::string& url) {
 
 bool success_status(std::uint32_t status) { return status >= 200 && status <= 299; }
 
+// A base address ending in "/" takes the parts after it without another one.
+std::string joined(const std::string& base, std::string_view rest) {
+  if (!base.empty() && base.back() == '/') return base + std::string(rest);
+  return base + "/" + std::string(rest);
+}
+
 }  // namespace
 
 std::optional<std::string> content_disposition_file_name(std::string_view value) {
@@ -45,7 +52,7 @@ std::optional<std::string> content_disposition_file_name(std::string_view value)
 WebPackageSource::WebPackageSource(std::string base) : base_(std::move(base)), client_(make_client()) {}
 
 Result<std::string> WebPackageSource::get_text(const std::string& url) {
-  auto whole = client_.get_whole(url);
+  auto whole = client_.get_whole(url, text_body_limit);
   if (!whole) return fail(whole.error());
   if (!success_status(whole->response.status)) return fail(status_error(whole->response.status, url));
   if (!whole->body_complete) return std::string();
@@ -71,14 +78,16 @@ Result<std::vector<PackageExtensionManifest>> WebPackageSource::fetch_extensions
                                                                                  Channel channel) {
   std::string name = path_file_name(package);
   if (name.empty()) return fail(Error::io(IoKind::InvalidInput, "a package without a name has no extensions"));
-  auto body = get_text(base_ + "/" + name + "/extension?os=" + std::string(os) + "&channel=" +
-                       std::string(channel_name(channel)));
+  auto body = get_text(joined(base_, url_segment(name) + "/extension?os=" + std::string(os) + "&channel=" +
+                                         std::string(channel_name(channel))));
   if (!body) return fail(body.error());
   auto listed = read_package_extension_list(*body);
   if (!listed) return fail(listed.error());
   std::vector<PackageExtensionManifest> extensions;
   extensions.reserve(listed->size());
   for (auto& [id, extension] : *listed) {
+    // The id names a file below the package and reaches child lines.
+    if (auto checked = check_line_value("extension id", id); !checked) return fail(checked.error());
     extension.id = id;
     extension.path = path_from_utf8(name) / L"extension" / path_from_utf8(id);
     extensions.push_back(std::move(extension));
@@ -88,13 +97,13 @@ Result<std::vector<PackageExtensionManifest>> WebPackageSource::fetch_extensions
 
 Result<std::string> WebPackageSource::fetch_latest_version(const std::filesystem::path& package, std::string_view os,
                                                            Channel channel) {
-  return get_text(base_ + "/" + path_to_url_segments(package) + "/version?os=" + std::string(os) + "&channel=" +
-                  std::string(channel_name(channel)));
+  return get_text(joined(base_, path_to_url_segments(package) + "/version?os=" + std::string(os) + "&channel=" +
+                                    std::string(channel_name(channel))));
 }
 
 std::string WebPackageSource::file_url(const std::filesystem::path& package, std::string_view version,
                                        const std::filesystem::path& file) const {
-  return base_ + "/" + path_to_url_segments(package) + "/v" + std::string(version) + "/" + path_to_url_segments(file);
+  return joined(base_, path_to_url_segments(package) + "/v" + url_segment(version) + "/" + path_to_url_segments(file));
 }
 
 Result<FetchedFile> WebPackageSource::fetch_channel_file(const std::filesystem::path& package, std::string_view os,
@@ -103,11 +112,26 @@ Result<FetchedFile> WebPackageSource::fetch_channel_file(const std::filesystem::
   return fetch_file(package, os, version, file);
 }
 
+Result<FetchedFile> WebPackageSource::fetch_file(const std::filesystem::path& package, std::string_view,
+                                                 std::string_view version, const std::filesystem::path& file) {
+  // The whole body is held in memory: only as much as a text may be.
+  FetchedFile fetched;
+  auto name = fetch_body(file_url(package, version, file), text_body_limit, collect_into(fetched));
+  if (!name) return fail(name.error());
+  fetched.file_name = std::move(*name);
+  return fetched;
+}
+
 Result<std::optional<std::string>> WebPackageSource::fetch_file_chunked(const std::filesystem::path& package,
                                                                         std::string_view, std::string_view version,
                                                                         const std::filesystem::path& file,
                                                                         const ChunkSink& sink) {
-  std::string url = file_url(package, version, file);
+  return fetch_body(file_url(package, version, file), std::nullopt, sink);
+}
+
+Result<std::optional<std::string>> WebPackageSource::fetch_body(const std::string& url,
+                                                                std::optional<std::uint64_t> limit,
+                                                                const ChunkSink& sink) {
   std::optional<std::string> file_name;
   std::optional<std::uint64_t> total;
   std::uint64_t received = 0;
@@ -115,12 +139,14 @@ Result<std::optional<std::string>> WebPackageSource::fetch_file_chunked(const st
       url,
       [&](const HttpResponse& r) -> VoidResult {
         if (!success_status(r.status)) return fail(status_error(r.status, url));
+        if (limit && r.content_length && *r.content_length > *limit) return fail(answer_too_long(url, *limit));
         if (r.content_disposition) file_name = content_disposition_file_name(*r.content_disposition);
         total = r.content_length;
         return {};
       },
       [&](std::span<const std::uint8_t> piece) -> VoidResult {
         received += piece.size();
+        if (limit && received > *limit) return fail(answer_too_long(url, *limit));
         return sink(FileChunk{piece, file_name, received, total});
       });
   if (!response) return fail(response.error());

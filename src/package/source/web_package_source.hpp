@@ -1,7 +1,9 @@
 // The maker's package server, reached over HTTP(S). Addresses are the base
-// address and the parts, concatenated as they are.
+// address and the parts, with one "/" between them; the parts that come from
+// data (package names, versions, file paths) are percent-encoded.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +12,9 @@
 #include "package/source/package_source.hpp"
 
 namespace norvane {
+
+// The most that a list, a version, an extension list or a manifest may be.
+inline constexpr std::uint64_t text_body_limit = 16u * 1024 * 1024;
 
 class WebPackageSource final : public PackageSource {
  public:
@@ -25,6 +30,9 @@ class WebPackageSource final : public PackageSource {
                                            Channel channel) override;
   Result<FetchedFile> fetch_channel_file(const std::filesystem::path& package, std::string_view os, Channel channel,
                                          std::string_view version, const std::filesystem::path& file) override;
+  // A body beyond the text limit (announced or sent) is an Http error.
+  Result<FetchedFile> fetch_file(const std::filesystem::path& package, std::string_view os, std::string_view version,
+                                 const std::filesystem::path& file) override;
   Result<std::optional<std::string>> fetch_file_chunked(const std::filesystem::path& package, std::string_view os,
                                                         std::string_view version, const std::filesystem::path& file,
                                                         const ChunkSink& sink) override;
@@ -36,6 +44,9 @@ class WebPackageSource final : public PackageSource {
   // The whole body of a 2xx answer; another status is an IO error of kind
   // NotFound, and a body that cannot be read counts as empty.
   Result<std::string> get_text(const std::string& url);
+  // A file's body into `sink`, stopped with an Http error beyond `limit`.
+  Result<std::optional<std::string>> fetch_body(const std::string& url, std::optional<std::uint64_t> limit,
+                                                const ChunkSink& sink);
 
   std::string base_;
   HttpClient client_;

@@ -24,11 +24,15 @@ RegistryKey create_or_die(RegistryRoot root, const std::string& path, RegistryVi
   return std::move(*key);
 }
 
-std::pair<std::string, std::string> server_ports() {
+struct ServerPorts {
+  std::string plain, tls, echo;
+};
+
+ServerPorts server_ports() {
   std::ifstream file(std::filesystem::path(to_utf16(NORVANE_PACKAGE_SERVER_PORT_FILE)));
-  std::string plain, tls;
-  file >> plain >> tls;
-  return {plain, tls};
+  ServerPorts ports;
+  file >> ports.plain >> ports.tls >> ports.echo;
+  return ports;
 }
 
 }  // namespace
@@ -63,8 +67,9 @@ ScopedKey::~ScopedKey() {
   (void)ignored;
 }
 
-std::string server_base() { return "http://127.0.0.1:" + server_ports().first; }
-std::string tls_server_base() { return "https://localhost:" + server_ports().second; }
+std::string server_base() { return "http://127.0.0.1:" + server_ports().plain; }
+std::string tls_server_base() { return "https://localhost:" + server_ports().tls; }
+std::string echo_server_base() { return "http://127.0.0.1:" + server_ports().echo; }
 std::filesystem::path fixture_source() { return std::filesystem::path(to_utf16(NORVANE_FIXTURE_SOURCE)); }
 
 }  // namespace norvane::test

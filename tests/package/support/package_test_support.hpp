@@ -47,6 +47,9 @@ class ScopedKey {
 // "https://localhost:PORT".
 std::string server_base();
 std::string tls_server_base();
+// "http://127.0.0.1:PORT" of the fixture server's echo listener, which
+// answers each request with the request line it received.
+std::string echo_server_base();
 std::filesystem::path fixture_source();
 
 }  // namespace norvane::test
