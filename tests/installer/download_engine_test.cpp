@@ -361,7 +361,6 @@ TEST(Prerequisite, RestartPendingAndAlreadyInstalledCodesAreSuccess) {
   TempDir dir;
   auto log = dir.path() / L"log.txt";
   ScopedEnv log_env(L"NORVANE_STANDIN_LOG", log.wstring());
-  // A name of its own: other tests stop processes by program name.
   auto standin = dir.path() / to_utf16(unique_name("prereq") + ".exe");
   std::filesystem::copy_file(agent_exe(), standin);
   struct Case {

@@ -41,8 +41,7 @@ struct Fixture {
   std::string source_arg() const { return "--source=\"" + to_utf8(source.root().wstring()) + "\""; }
 };
 
-// Stop steps end every process of a program's file name, so each test's
-// program has a name of its own (tests run side by side).
+// Each test's program has a name of its own, as a real component has.
 json agent_component(const std::string& shortcut, const std::string& program) {
   return {{"displayName", "{productName} service"},
           {"autoRegister", true},
