@@ -2,6 +2,7 @@
 set(NORVANE_PACKAGE_SERVER "https://packages.norvane.example" CACHE STRING "Address of the maker's package server (default --source)")
 set(NORVANE_DOTNET_HOST "https://packages.norvane.example" CACHE STRING "Host the .NET runtimes are downloaded from")
 set(NORVANE_VCREDIST_HOST "https://aka.ms" CACHE STRING "Host of the Visual C++ redistributable")
+set(NORVANE_PREREQUISITE_SIGNER "Microsoft Corporation" CACHE STRING "Common name of the leaf certificate that signs accepted prerequisite installers")
 set(NORVANE_KEY_SERVER_HOST "keys.norvane.example" CACHE STRING "Host name of the maker's key server")
 # The machine key of protected agent values; shared with the agent that protects them.
 set(NORVANE_MACHINE_KEY_PREFIX "nV7" CACHE STRING "Three characters before the machine identifier in the machine key text")

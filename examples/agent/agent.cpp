@@ -10,6 +10,8 @@
 // NORVANE_STANDIN_LOG    file to which one line per start is appended:
 //                        the program's path, "|" and its argument text
 // NORVANE_STANDIN_EXIT   "first-argument=code" pairs separated by ";"
+// NORVANE_STANDIN_TOKEN  file to which one line per start is appended: the
+//                        argument text, "|" and "elevated" or "limited"
 #include <windows.h>
 #include <shlobj.h>
 
@@ -91,6 +93,16 @@ void append_line(const std::wstring& file, const std::string& line) {
   CloseHandle(h);
 }
 
+bool token_elevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  BOOL ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
+  CloseHandle(token);
+  return ok && elevation.TokenIsElevated != 0;
+}
+
 int exit_code_for(const std::wstring& first) {
   std::wstring rules = env(L"NORVANE_STANDIN_EXIT");
   std::size_t start = 0;
@@ -121,6 +133,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::wstring args = argument_text();
   std::wstring log = env(L"NORVANE_STANDIN_LOG");
   if (!log.empty()) append_line(log, utf8(self_path()) + "|" + utf8(masked(args)) + "\n");
+  std::wstring token_log = env(L"NORVANE_STANDIN_TOKEN");
+  if (!token_log.empty())
+    append_line(token_log, utf8(masked(args)) + (token_elevated() ? "|elevated\n" : "|limited\n"));
 
   std::wstring first = first_argument(args);
   if (first == L"--install") {

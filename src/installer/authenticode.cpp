@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "io/path.hpp"
+#include "util/strings.hpp"
 
 namespace norvane {
 namespace {
@@ -39,14 +40,25 @@ class TrustState {
   WINTRUST_DATA& data_;
 };
 
+std::wstring subject_common_name(PCCERT_CONTEXT certificate) {
+  wchar_t name[512] = {};
+  DWORD n = CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), name, 512);
+  return n > 1 ? std::wstring(name, n - 1) : std::wstring();
+}
+
 // The signer's chain, checked here as well: not every verifier checks it.
-VoidResult check_signer_chain(const std::filesystem::path& file, HANDLE state) {
+VoidResult check_signer_chain(const std::filesystem::path& file, HANDLE state, std::string_view expected_signer) {
   CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
   if (!provider) return fail(refused(file, "its signature data cannot be read"));
   CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0);
   if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert)
     return fail(refused(file, "it names no signer certificate"));
   PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
+  // A valid signature by anyone else is no installer of the runtime's maker.
+  std::wstring signed_by = subject_common_name(certificate);
+  if (signed_by != to_utf16(expected_signer))
+    return fail(refused(file, "it is signed by \"" + to_utf8(signed_by) + "\", not by \"" +
+                                  std::string(expected_signer) + "\""));
 
   CERT_CHAIN_PARA parameters{};
   parameters.cbSize = sizeof parameters;
@@ -73,11 +85,12 @@ VoidResult check_signer_chain(const std::filesystem::path& file, HANDLE state) {
 
 }  // namespace
 
-VoidResult verify_authenticode(const std::filesystem::path& file) {
+VoidResult verify_authenticode(void* handle, const std::filesystem::path& file, std::string_view signer) {
   std::wstring path = file.wstring();
   WINTRUST_FILE_INFO file_info{};
   file_info.cbStruct = sizeof file_info;
   file_info.pcwszFilePath = path.c_str();
+  file_info.hFile = handle;
 
   WINTRUST_DATA data{};
   data.cbStruct = sizeof data;
@@ -97,7 +110,7 @@ VoidResult verify_authenticode(const std::filesystem::path& file) {
                           : "its Authenticode signature is not valid";
     return fail(refused(file, why + " (" + hex(static_cast<std::uint32_t>(verdict)) + ")"));
   }
-  return check_signer_chain(file, data.hWVTStateData);
+  return check_signer_chain(file, data.hWVTStateData, signer);
 }
 
 }  // namespace norvane

@@ -9,7 +9,12 @@ VoidResult legacy_uninstall_step(const LegacyUninstall& legacy, bool silent, boo
   const LegacyCommand& command = silent ? legacy.quiet_uninstall : legacy.uninstall;
   // The old product's uninstaller is its own business: its outcome does not
   // stop the installation of its replacement.
-  (void)run_command_and_wait(path_from_utf8(command.program), command.arguments, !current_user, !silent);
+  // A command from the user's own registry is the user's to change: it never
+  // runs with the administrator's rights.
+  if (legacy.root == RegistryRoot::CurrentUser)
+    (void)run_as_user_and_wait(path_from_utf8(command.program), command.arguments, !silent);
+  else
+    (void)run_command_and_wait(path_from_utf8(command.program), command.arguments, !current_user, !silent);
   (void)RegistryKey::delete_tree(legacy.root, legacy.key_path, RegistryView::Default);
   return {};
 }

@@ -70,7 +70,9 @@ void kill_process(std::uint32_t process_id) {
 VoidResult kill_component_processes_step(const std::filesystem::path& program) {
   std::error_code ec;
   if (!std::filesystem::exists(program, ec)) return {};
-  for (std::uint32_t id : processes_running_from(program)) kill_process(id);
+  auto ids = processes_running_from(program);
+  if (!ids) return {};  // this step never fails: the upgrade goes on
+  for (std::uint32_t id : *ids) kill_process(id);
   return {};
 }
 

@@ -1,6 +1,8 @@
 #include "installer/prerequisite_installer.hpp"
 
 #include <windows.h>
+#include <bcrypt.h>
+#include <sddl.h>
 
 #include <mutex>
 
@@ -10,6 +12,7 @@
 #include "io/handle.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
+#include "norvane/config.hpp"
 #include "package/source/http_client.hpp"
 
 namespace norvane {
@@ -28,13 +31,56 @@ std::string prerequisite_file_name(std::string_view final_url) {
   return std::string(segment);
 }
 
+namespace {
+
+// A new folder that only administrators and SYSTEM can write to, so that
+// nobody else can swap the installer or plant a library beside it. It is held
+// open without delete sharing, so that it cannot be renamed away either.
+VoidResult make_installer_folder(PrerequisiteSlot& slot, const std::filesystem::path& parent) {
+  if (slot.folder) return {};
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1,
+                                                            &descriptor, nullptr))
+    return fail(Error::io_from_last_error("cannot describe the installer folder's access"));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  std::filesystem::path folder;
+  DWORD code = ERROR_ALREADY_EXISTS;
+  for (int attempt = 0; attempt < 16 && code == ERROR_ALREADY_EXISTS; ++attempt) {
+    std::uint32_t number = 0;
+    BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&number), sizeof number, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    folder = parent / (L"norvane-prerequisite-" + std::to_wstring(number));
+    code = CreateDirectoryW(folder.c_str(), &attributes) ? ERROR_SUCCESS : GetLastError();
+  }
+  LocalFree(descriptor);
+  if (code != ERROR_SUCCESS) return fail(Error::io_from_win32(code, "cannot create " + path_to_utf8(folder)));
+  OwnedHandle held(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!held || !GetFileInformationByHandle(held.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    RemoveDirectoryW(folder.c_str());
+    return fail(Error::io(IoKind::PermissionDenied, "the installer folder " + path_to_utf8(folder) + " was changed"));
+  }
+  slot.folder = folder;
+  slot.folder_handle = std::move(held);
+  return {};
+}
+
+}  // namespace
+
 VoidResult download_prerequisite(const std::string& url, const SharedPrerequisiteSlot& slot,
-                                 const std::optional<std::filesystem::path>& folder) {
+                                 const std::optional<std::filesystem::path>& parent) {
   trace("downloading prerequisite from " + url);
   auto client = HttpClient::create({});
   if (!client) fatal("Cannot create the HTTP client: " + client.error().debug());
 
-  std::filesystem::path directory = folder ? *folder : temp_dir();
+  std::filesystem::path directory;
+  {
+    std::unique_lock guard(slot->lock);
+    if (auto made = make_installer_folder(*slot, parent ? *parent : temp_dir()); !made) return made;
+    directory = *slot->folder;
+  }
   std::filesystem::path partial = directory / L"norvane-prerequisite.part";
   OwnedHandle file;
   auto response = client->get(
@@ -74,6 +120,8 @@ VoidResult download_prerequisite(const std::string& url, const SharedPrerequisit
     return fail(error);
   }
   std::unique_lock guard(slot->lock);
+  // One installer per slot: an earlier download is not left behind.
+  if (slot->path && *slot->path != target) DeleteFileW(slot->path->c_str());
   slot->path = target;
   return {};
 }
@@ -86,7 +134,11 @@ VoidResult run_prerequisite_installer(const std::string& arguments, bool silent,
     if (!slot->path) return fail(Error::io(IoKind::NotFound, "no prerequisite installer was downloaded"));
     path = *slot->path;
   }
-  if (auto signed_ok = verify_authenticode(path); !signed_ok) return signed_ok;
+  // Checked and run as the same file: nobody may change it in between.
+  OwnedHandle held(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!held) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(path)));
+  if (auto signed_ok = verify_authenticode(held.get(), path, config::prerequisite_signer); !signed_ok) return signed_ok;
   return run_verified_prerequisite(path, arguments, silent, already_installed_is_success);
 }
 
@@ -113,8 +165,10 @@ VoidResult run_verified_prerequisite(const std::filesystem::path& path, const st
 }
 
 VoidResult cleanup_prerequisite_step(const SharedPrerequisiteSlot& slot) {
-  std::shared_lock guard(slot->lock);
+  std::unique_lock guard(slot->lock);
   if (slot->path) DeleteFileW(slot->path->c_str());
+  slot->folder_handle.reset();
+  if (slot->folder) RemoveDirectoryW(slot->folder->c_str());
   return {};
 }
 

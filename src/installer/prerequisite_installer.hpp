@@ -1,5 +1,5 @@
-// The three steps of a missing prerequisite: download its installer to the
-// temporary folder, run it, delete it.
+// The three steps of a missing prerequisite: download its installer into a
+// new folder of its own below the temporary folder, run it, delete it.
 #pragma once
 
 #include <filesystem>
@@ -9,13 +9,18 @@
 #include <string>
 
 #include "error.hpp"
+#include "io/handle.hpp"
 
 namespace norvane {
 
-// The downloaded file's path, shared by the three steps.
+// The downloaded file's path, shared by the three steps, and the folder that
+// holds it: only administrators and SYSTEM may write there, and the folder is
+// held open (not to be renamed or deleted) until the clean-up.
 struct PrerequisiteSlot {
   std::shared_mutex lock;
   std::optional<std::filesystem::path> path;
+  std::optional<std::filesystem::path> folder;
+  OwnedHandle folder_handle;
 };
 using SharedPrerequisiteSlot = std::shared_ptr<PrerequisiteSlot>;
 
@@ -23,12 +28,14 @@ using SharedPrerequisiteSlot = std::shared_ptr<PrerequisiteSlot>;
 // path, "tmp.bin" when that is empty.
 std::string prerequisite_file_name(std::string_view final_url);
 
-// Only a 2xx answer is saved; the file is written to `folder` (the
-// temporary folder unless given).
+// Only a 2xx answer is saved; the file is written to the slot's folder, made
+// below `parent` (the temporary folder unless given) at the first download.
 VoidResult download_prerequisite(const std::string& url, const SharedPrerequisiteSlot& slot,
-                                 const std::optional<std::filesystem::path>& folder = std::nullopt);
+                                 const std::optional<std::filesystem::path>& parent = std::nullopt);
 
-// Runs the installer when its Authenticode signature verifies. Exit codes 0,
+// Runs the installer when its Authenticode signature verifies and names the
+// configured signer; the file is held open without write or delete sharing
+// from the check until the installer has ended. Exit codes 0,
 // 3010 and 1641 (restart pending) are success, and 1638 (this or a newer
 // version already installed) when `already_installed_is_success`.
 VoidResult run_prerequisite_installer(const std::string& arguments, bool silent, const SharedPrerequisiteSlot& slot,
@@ -38,7 +45,7 @@ VoidResult run_prerequisite_installer(const std::string& arguments, bool silent,
 VoidResult run_verified_prerequisite(const std::filesystem::path& installer, const std::string& arguments, bool silent,
                                      bool already_installed_is_success);
 
-// Deletes the downloaded file; always succeeds.
+// Deletes the downloaded file and its folder; always succeeds.
 VoidResult cleanup_prerequisite_step(const SharedPrerequisiteSlot& slot);
 
 }  // namespace norvane

@@ -92,8 +92,10 @@ VoidResult unregister_component_step(const std::filesystem::path& program, bool 
 
 VoidResult kill_processes_step(const std::filesystem::path& program) {
   auto ids = processes_running_from(program);
-  trace("Killing " + std::to_string(ids.size()) + " process(es) running from " + path_to_utf8(program));
-  for (std::uint32_t id : ids) kill_process(id);
+  // Without the list the program may still run: going on would hit locked files.
+  if (!ids) return fail(ids.error());
+  trace("Killing " + std::to_string(ids->size()) + " process(es) running from " + path_to_utf8(program));
+  for (std::uint32_t id : *ids) kill_process(id);
   return {};
 }
 

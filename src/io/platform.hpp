@@ -49,17 +49,23 @@ struct ProcessInfo {
   std::vector<std::string> command_line;   // its items; empty when unknown
   std::optional<std::filesystem::path> current_folder;
 };
-std::vector<ProcessInfo> process_snapshot();
+// An `IO` error when the list cannot be taken: "no processes" would be a lie.
+Result<std::vector<ProcessInfo>> process_snapshot();
 // True when the process executes `program`, directly or as the assembly that a
-// dotnet host runs.
+// dotnet host runs. A process whose executable path is unknown never matches.
 bool process_runs_program(const ProcessInfo& process, const std::filesystem::path& program);
 // Ids of the running processes that execute `program` (tries SeDebugPrivilege
 // first so that other users' processes are seen).
-std::vector<std::uint32_t> processes_running_from(const std::filesystem::path& program);
+Result<std::vector<std::uint32_t>> processes_running_from(const std::filesystem::path& program);
 
-// Their file names equal ignoring ASCII case (both must have one).
-bool eq_ignore_ascii_case(const std::filesystem::path& a, const std::filesystem::path& b);
-// The file names match, or the candidate's with its extension made "exe".
+// The full path as Windows resolves it: absolute, without the "\\?\" prefix,
+// short (8.3) components expanded where the file exists.
+std::wstring comparable_path(const std::filesystem::path& path);
+// The same full path, ignoring case as the file system does.
+bool same_program_path(const std::filesystem::path& a, const std::filesystem::path& b);
+// The candidate names the program, or does with its extension made "exe" (the
+// assembly of a .NET component). A file of the same name elsewhere is another
+// program.
 bool process_path_matches(const std::filesystem::path& candidate, const std::filesystem::path& program);
 
 struct SplitCommandLine {

@@ -182,6 +182,84 @@ Result<ProcessResult> run_command_and_wait(const std::filesystem::path& program,
   return run_waiting(program, arguments, elevate, show);
 }
 
+namespace {
+
+Error token_error(const char* what) { return Error::io_from_last_error(std::string("no limited token: ") + what); }
+
+// The same user without the administrator's rights, in this elevated process:
+// the linked token of a split (UAC) token when it can be used to start a
+// program, otherwise this token with the Administrators group for denying
+// only, no privileges and the medium integrity level.
+Result<OwnedHandle> limited_user_token() {
+  HANDLE own_raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &own_raw)) return fail(token_error("OpenProcessToken"));
+  OwnedHandle own(own_raw);
+
+  TOKEN_LINKED_TOKEN linked{};
+  DWORD size = 0;
+  if (GetTokenInformation(own.get(), TokenLinkedToken, &linked, sizeof linked, &size)) {
+    OwnedHandle linked_token(linked.LinkedToken);
+    HANDLE primary = nullptr;
+    if (DuplicateTokenEx(linked_token.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary))
+      return OwnedHandle(primary);
+  }
+
+  BYTE admins[SECURITY_MAX_SID_SIZE];
+  DWORD admins_size = sizeof admins;
+  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &admins_size))
+    return fail(token_error("CreateWellKnownSid"));
+  SID_AND_ATTRIBUTES deny{admins, 0};
+  HANDLE restricted_raw = nullptr;
+  if (!CreateRestrictedToken(own.get(), DISABLE_MAX_PRIVILEGE, 1, &deny, 0, nullptr, 0, nullptr, &restricted_raw))
+    return fail(token_error("CreateRestrictedToken"));
+  OwnedHandle restricted(restricted_raw);
+  BYTE medium[SECURITY_MAX_SID_SIZE];
+  DWORD medium_size = sizeof medium;
+  if (!CreateWellKnownSid(WinMediumLabelSid, nullptr, medium, &medium_size))
+    return fail(token_error("CreateWellKnownSid"));
+  TOKEN_MANDATORY_LABEL label{{medium, SE_GROUP_INTEGRITY}};
+  if (!SetTokenInformation(restricted.get(), TokenIntegrityLevel, &label, sizeof label + GetLengthSid(medium)))
+    return fail(token_error("SetTokenInformation"));
+  return restricted;
+}
+
+Result<OwnedHandle> start_as_user(const std::filesystem::path& program, std::string_view arguments, bool show) {
+  trace(start_trace_line("(as the user)", program, arguments));
+  if (program.native().find(L'\0') != std::wstring::npos) fatal("NUL inside a program path");
+  auto parameters = to_wide_string(arguments);
+  if (!parameters) fatal("NUL inside an argument text");
+  auto token = limited_user_token();
+  if (!token) return fail(token.error());
+
+  // As the shell would: the program quoted, then the argument text.
+  std::wstring line = L"\"" + program.native() + L"\" " + *parameters;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = show ? SW_SHOW : SW_HIDE;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessAsUserW(token->get(), nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                            nullptr, nullptr, &startup, &started))
+    return fail(Error::io_from_last_error("CreateProcessAsUserW " + path_to_utf8(program)));
+  CloseHandle(started.hThread);
+  return OwnedHandle(started.hProcess);
+}
+
+}  // namespace
+
+Result<ProcessResult> run_as_user_and_wait(const std::filesystem::path& program, std::string_view arguments,
+                                           bool show) {
+  if (!is_elevated()) return run_waiting(program, arguments, false, show);
+  ProcessResultPipe pipe = create_process_result_pipe();
+  auto process = start_as_user(program, arguments, show);
+  if (!process) return fail(process.error());
+  WaitForSingleObject(process->get(), INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process->get(), &code)) code = 0;
+  process->reset();
+  return ProcessResult{code, read_process_result(pipe.path())};
+}
+
 Result<ProcessResult> run_self(std::string_view arguments, bool elevate) {
   auto self = current_exe();
   if (!self) return fail(self.error());
@@ -209,6 +287,7 @@ DotnetCommand dotnet_command(const std::filesystem::path& component, std::string
 
 Result<ProcessResult> run_dotnet_uninstall(const std::filesystem::path& component, bool elevate) {
   DotnetCommand command = dotnet_command(component, "--uninstall");
+  if (!elevate) return run_as_user_and_wait(command.program, command.arguments, false);
   return run_and_wait(command.program, command.arguments, elevate, false);
 }
 

@@ -34,6 +34,11 @@ Result<ProcessResult> run_and_wait(const std::filesystem::path& program, std::st
                                    bool show);
 Result<ProcessResult> run_command_and_wait(const std::filesystem::path& program, std::string_view arguments,
                                            bool elevate, bool show);
+// Runs a program that an unprivileged user can change (it lies in the user's
+// own folders, or the user's registry names it) and waits: in an elevated
+// process with the user's limited token, never with the administrator's.
+Result<ProcessResult> run_as_user_and_wait(const std::filesystem::path& program, std::string_view arguments,
+                                           bool show);
 // This executable, shown.
 Result<ProcessResult> run_self(std::string_view arguments, bool elevate);
 
@@ -46,6 +51,8 @@ struct DotnetCommand {
 DotnetCommand dotnet_command(const std::filesystem::path& component, std::string_view arguments);
 DotnetCommand dotnet_command_for(const std::filesystem::path& component, std::string_view arguments,
                                  bool amd64, const std::filesystem::path& dotnet_host);
+// Without elevate the component runs as the user (`run_as_user_and_wait`): it
+// then belongs to a per-user installation.
 Result<ProcessResult> run_dotnet_uninstall(const std::filesystem::path& component, bool elevate);
 
 // The argument text as a trace line may show it: the values of --password and

@@ -23,6 +23,22 @@ std::optional<std::filesystem::path> read_inherited() {
 // variable: the process's own lines always go to its parent's file.
 const std::optional<std::filesystem::path> inherited_path = read_inherited();
 
+// A child may be elevated while the file lies in its parent's folder: it
+// appends only to the plain file the parent made, never through a link
+// planted under that name.
+OwnedHandle open_result_file(const std::filesystem::path& path) {
+  OwnedHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+      info.nNumberOfLinks != 1)
+    return {};
+  return file;
+}
+
 std::mutex& result_file_lock() {
   static std::mutex lock;
   return lock;
@@ -40,6 +56,9 @@ ProcessResultPipe create_process_result_pipe() {
   thread_local std::mt19937 generator{std::random_device{}()};
   std::uint32_t number = std::uniform_int_distribution<std::uint32_t>{}(generator);
   std::filesystem::path path = temp_dir() / (L"norvane-" + std::to_wstring(number) + L"-process-result.txt");
+  // Made here, empty: the child only appends to an existing file.
+  OwnedHandle created(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!SetEnvironmentVariableW(result_file_variable, path.c_str())) fatal("Can’t set NR_IPC_PIPE");
   return ProcessResultPipe(std::move(path));
 }
@@ -89,9 +108,7 @@ ResultMap read_process_result(const std::filesystem::path& path) {
 void write_process_result(std::string_view name, std::string_view value) {
   if (!inherited_path) return;
   std::lock_guard guard(result_file_lock());
-  OwnedHandle file(CreateFileW(inherited_path->c_str(), FILE_APPEND_DATA,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  OwnedHandle file = open_result_file(*inherited_path);
   if (!file) return;
   // A value of several lines is written as one line per piece under the same
   // name; the reader joins them again with line feeds.

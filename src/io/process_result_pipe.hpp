@@ -36,7 +36,8 @@ class ProcessResultPipe {
 };
 
 // A fresh name in the temporary folder, "norvane-<random>-process-result.txt",
-// set as NR_IPC_PIPE for the next child. Nothing is created on disk.
+// set as NR_IPC_PIPE for the next child, created empty: the child appends to
+// it only when it is such a plain file.
 ProcessResultPipe create_process_result_pipe();
 
 // Never fails: an unreadable or non-UTF-8 file gives an empty map.

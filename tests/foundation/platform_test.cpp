@@ -31,15 +31,23 @@ TEST(Platform, SplitCommandLine) {
 
 TEST(Platform, ProcessPathMatching) {
   const std::tuple<const wchar_t*, const wchar_t*, bool> cases[] = {
-      {L"D:\\x\\AGENT.EXE", L"C:\\Program Files\\N\\agent.exe", true},
-      {L"agent.dll", L"C:\\N\\agent.exe", true},
+      {L"C:\\Program Files\\N\\AGENT.EXE", L"c:\\program files\\n\\agent.exe", true},
+      {L"D:\\x\\agent.exe", L"C:\\Program Files\\N\\agent.exe", false},  // same name elsewhere
+      {L"C:\\windows\\system32\\notepad.exe", L"C:\\N\\NotePad.exe", false},
+      {L"\\\\?\\C:\\N\\agent.exe", L"C:\\N\\agent.exe", true},
+      {L"C:\\N\\agent.exe", L"\\\\?\\C:\\N\\agent.exe", true},
+      {L"\\\\?\\UNC\\srv\\share\\agent.exe", L"\\\\srv\\share\\agent.exe", true},
+      {L"C:\\N\\sub\\..\\agent.exe", L"C:/N/agent.exe", true},
+      {L"C:\\N\\agent.dll", L"C:\\N\\agent.exe", true},
       {L"C:\\N\\agent", L"C:\\N\\agent.exe", true},
+      {L"C:\\M\\agent.dll", L"C:\\N\\agent.exe", false},
       {L"C:\\N\\agentx.exe", L"C:\\N\\agent.exe", false},
       {L"C:\\N\\", L"C:\\N\\agent.exe", false},
-      {L"C:\\N\\Agént.exe", L"C:\\N\\agÉnt.exe", false},
+      {L"C:\\N\\Agént.exe", L"C:\\N\\agÉnt.exe", true},  // the file system ignores case beyond ASCII
   };
   for (const auto& [candidate, program, matches] : cases) {
-    EXPECT_EQ(process_path_matches(candidate, program), matches) << path_to_utf8(candidate);
+    EXPECT_EQ(process_path_matches(candidate, program), matches)
+        << path_to_utf8(candidate) << " / " << path_to_utf8(program);
   }
 }
 
@@ -47,37 +55,72 @@ TEST(Platform, DotnetHostRunningTheAssembly) {
   ProcessInfo host{1, L"C:\\Program Files\\dotnet\\dotnet.exe", "dotnet.exe", {"dotnet", "agent.dll", "--run"},
                    std::filesystem::path(L"C:\\N")};
   EXPECT_TRUE(process_runs_program(host, L"C:\\N\\agent.exe"));
+  EXPECT_FALSE(process_runs_program(host, L"C:\\Other\\agent.exe"));
+  host.command_line = {"dotnet", "\\\\?\\C:\\N\\agent.dll"};
+  EXPECT_TRUE(process_runs_program(host, L"C:\\N\\agent.exe"));
   host.command_line = {"dotnet"};
   EXPECT_FALSE(process_runs_program(host, L"C:\\N\\agent.exe"));
+  // Only a name: where its file lies is unknown, so it is nobody's program.
   ProcessInfo other{2, {}, "Agent.exe", {}, std::nullopt};
-  EXPECT_TRUE(process_runs_program(other, L"C:\\N\\agent.exe"));  // by name when the path is unknown
+  EXPECT_FALSE(process_runs_program(other, L"C:\\N\\agent.exe"));
   ProcessInfo not_dotnet{3, L"C:\\x\\host.exe", "host.exe", {"host", "agent.dll"}, std::nullopt};
   EXPECT_FALSE(process_runs_program(not_dotnet, L"C:\\N\\agent.exe"));
 }
 
-// Real processes: a copy of the child stub named AGENT.EXE, and one named
-// dotnet.exe whose first argument is a relative agent.dll.
-TEST(Platform, ProcessesRunningFromFindsRealProcesses) {
+std::vector<std::uint32_t> running_from(const std::filesystem::path& program) {
+  auto ids = processes_running_from(program);
+  EXPECT_TRUE(ids) << ids.error().debug();
+  return ids ? *ids : std::vector<std::uint32_t>{};
+}
+
+bool holds(const std::vector<std::uint32_t>& ids, std::uint32_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Real processes: a copy of the child stub named AGENT.EXE in one folder, an
+// unrelated agent.exe in another, and a dotnet.exe whose first argument is a
+// relative agent.dll. Only the first folder's program is matched.
+TEST(Platform, ProcessesRunningFromMatchTheFullPath) {
   testing_support::TempDir dir;
-  std::filesystem::copy_file(NORVANE_CHILD_STUB, dir.path() / "AGENT.EXE");
-  std::filesystem::copy_file(NORVANE_CHILD_STUB, dir.path() / "dotnet.exe");
-  auto agent = start_process(dir.path() / "AGENT.EXE", "sleep=20000", false, false);
+  auto ours = dir.path() / L"Product Folder";
+  auto elsewhere = dir.path() / L"elsewhere";
+  std::filesystem::create_directories(ours);
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::copy_file(NORVANE_CHILD_STUB, ours / "AGENT.EXE");
+  std::filesystem::copy_file(NORVANE_CHILD_STUB, ours / "dotnet.exe");
+  std::filesystem::copy_file(NORVANE_CHILD_STUB, elsewhere / "agent.exe");
+  auto agent = start_process(ours / "AGENT.EXE", "sleep=20000", false, false);
   ASSERT_TRUE(agent);
+  auto unrelated = start_process(elsewhere / "agent.exe", "sleep=20000", false, false);
+  ASSERT_TRUE(unrelated);
   // The host runs in the stub's folder so the relative dll resolves there.
-  std::wstring host_line = L"\"" + (dir.path() / "dotnet.exe").wstring() + L"\" agent.dll sleep=20000";
+  std::wstring host_line = L"\"" + (ours / "dotnet.exe").wstring() + L"\" agent.dll sleep=20000";
   STARTUPINFOW si{sizeof si};
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, host_line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si, &pi));
+  ASSERT_TRUE(CreateProcessW(nullptr, host_line.data(), nullptr, nullptr, FALSE, 0, nullptr, ours.c_str(), &si, &pi));
   Sleep(500);
-  std::vector<std::uint32_t> ids;
-  std::string trace_out = capture_stdout([&] { ids = processes_running_from(L"C:\\elsewhere\\agent.exe"); });
-  EXPECT_NE(std::find(ids.begin(), ids.end(), agent->process_id), ids.end());
-  EXPECT_NE(std::find(ids.begin(), ids.end(), pi.dwProcessId), ids.end());
+
+  auto program = ours / L"agent.exe";
+  wchar_t short_form[MAX_PATH] = {};
+  ASSERT_NE(GetShortPathNameW(program.c_str(), short_form, MAX_PATH), 0u);
+  std::string trace_out;
+  for (const std::filesystem::path& named :
+       {program, std::filesystem::path(short_form), std::filesystem::path(L"\\\\?\\" + program.wstring())}) {
+    std::vector<std::uint32_t> ids;
+    trace_out = capture_stdout([&] { ids = running_from(named); });
+    EXPECT_TRUE(holds(ids, agent->process_id)) << path_to_utf8(named);
+    EXPECT_TRUE(holds(ids, pi.dwProcessId)) << path_to_utf8(named);
+    EXPECT_FALSE(holds(ids, unrelated->process_id)) << path_to_utf8(named);
+  }
   EXPECT_NE(trace_out.find("AdjustTokenPrivileges OK\n"), std::string::npos) << trace_out;
-  EXPECT_TRUE(processes_running_from(L"C:\\elsewhere\\nothing-runs-this.exe").empty());
+  auto others = running_from(elsewhere / L"AGENT.exe");
+  EXPECT_EQ(others, std::vector<std::uint32_t>{unrelated->process_id});
+  EXPECT_TRUE(running_from(ours / L"nothing-runs-this.exe").empty());
   TerminateProcess(agent->process.get(), 0);
+  TerminateProcess(unrelated->process.get(), 0);
   TerminateProcess(pi.hProcess, 0);
   WaitForSingleObject(agent->process.get(), 5000);
+  WaitForSingleObject(unrelated->process.get(), 5000);
   WaitForSingleObject(pi.hProcess, 5000);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);

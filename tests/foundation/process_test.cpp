@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iostream>
+
 #include "arguments.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
@@ -15,6 +19,10 @@ using namespace norvane;
 using testing_support::capture_stdout;
 
 const std::filesystem::path stub = NORVANE_CHILD_STUB;
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
 
 TEST(ResultFile, ParsingRules) {
   const std::pair<const char*, ResultMap> cases[] = {
@@ -38,8 +46,60 @@ TEST(ResultFile, NameAndVariable) {
   EXPECT_TRUE(name.starts_with("norvane-") && name.ends_with("-process-result.txt")) << name;
   EXPECT_EQ(pipe.path().parent_path(), (temp_dir() / "x").parent_path());
   EXPECT_EQ(get_environment_variable(L"NR_IPC_PIPE"), pipe.path().wstring());
-  EXPECT_FALSE(std::filesystem::exists(pipe.path()));
+  EXPECT_EQ(std::filesystem::file_size(pipe.path()), 0u) << "made empty for the child";
   EXPECT_TRUE(read_process_result(pipe.path()).empty());
+}
+
+// The child writes where NR_IPC_PIPE points only when that is a plain file:
+// an elevated child must not follow a link planted in its parent's folder.
+TEST(ResultFile, AChildAppendsOnlyToAnExistingPlainFile) {
+  testing_support::TempDir dir;
+  auto guarded = dir.path() / L"guarded.txt";
+  auto write_to = [&](const std::filesystem::path& named) {
+    SetEnvironmentVariableW(L"NR_IPC_PIPE", named.c_str());
+    auto child = start_process(stub, "write=err=redirected", false, false);
+    ASSERT_TRUE(child) << child.error().debug();
+    WaitForSingleObject(child->process.get(), 10000);
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(const std::filesystem::path&)> plant;
+  };
+  const Case cases[] = {
+      {"missing", [](const std::filesystem::path&) { return true; }},
+      {"symbolic link",
+       [&](const std::filesystem::path& at) {
+         // Wine answers success and makes nothing: only a link that is there counts.
+         CreateSymbolicLinkW(at.c_str(), guarded.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+         DWORD attributes = GetFileAttributesW(at.c_str());
+         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+       }},
+      {"hard link",
+       [&](const std::filesystem::path& at) { return CreateHardLinkW(at.c_str(), guarded.c_str(), nullptr) != 0; }},
+      {"folder", [](const std::filesystem::path& at) { return std::filesystem::create_directory(at); }},
+  };
+  for (const Case& c : cases) {
+    write_text(guarded, "keep\n");
+    auto named = dir.path() / (std::string("result-") + c.name + ".txt");
+    if (!c.plant(named)) {
+      std::cout << "[  NOTE    ] a " << c.name << " cannot be made here\n";
+      continue;
+    }
+    bool existed = std::filesystem::exists(std::filesystem::symlink_status(named));
+    write_to(named);
+    EXPECT_EQ(testing_support::read_file(guarded), "keep\n") << c.name;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(named)), existed) << c.name;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(named))) {
+      EXPECT_TRUE(std::filesystem::is_empty(named)) << c.name;
+    }
+  }
+
+  // The plain file the parent made gets the line after what it held.
+  auto plain = dir.path() / L"plain.txt";
+  write_text(plain, "a=1\n");
+  write_to(plain);
+  EXPECT_EQ(testing_support::read_file(plain), "a=1\nerr=redirected\n");
+  SetEnvironmentVariableW(L"NR_IPC_PIPE", nullptr);
 }
 
 TEST(ChildProcess, ExitCodeAndResultsOfARealChild) {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <wincrypt.h>
+#include <aclapi.h>
+#include <sddl.h>
+#include <softpub.h>
+#include <wintrust.h>
 
 #include <fstream>
 
 #include "installer/file_download.hpp"
 #include "installer/prerequisite_installer.hpp"
+#include "io/path.hpp"
 #include "package/source/http_client.hpp"
 #include "support/engine_test_support.hpp"
 #include "util/crypto.hpp"
@@ -169,25 +174,28 @@ TEST(Prerequisite, SavesOnlyASuccessfulAnswerUnderTheFinalAddressName) {
     status = 404;
     return std::optional<std::string>("<html>not found</html>");
   });
-  auto folder = dir.path() / L"tmp";
-  std::filesystem::create_directories(folder);
+  auto parent = dir.path() / L"tmp";
+  std::filesystem::create_directories(parent);
 
   auto slot = std::make_shared<norvane::PrerequisiteSlot>();
-  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/dotnet8/?arch=AMD64", slot, folder));
+  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/dotnet8/?arch=AMD64", slot, parent));
+  ASSERT_TRUE(slot->folder);
+  const auto folder = *slot->folder;
+  EXPECT_EQ(folder.parent_path(), parent) << "a new folder of its own";
   EXPECT_EQ(slot->path, folder / L"tmp.bin");
   EXPECT_EQ(read_file(folder / L"tmp.bin"), "payload");
 
-  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/files/dotnet-runtime-8.0-win-x64.exe", slot, folder));
+  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/files/dotnet-runtime-8.0-win-x64.exe", slot, parent));
   EXPECT_EQ(slot->path, folder / L"dotnet-runtime-8.0-win-x64.exe");
   EXPECT_EQ(read_file(*slot->path), "moved");
 
-  auto refused = norvane::download_prerequisite(server.base() + "/missing/vc_redist.x64.exe", slot, folder);
+  auto refused = norvane::download_prerequisite(server.base() + "/missing/vc_redist.x64.exe", slot, parent);
   ASSERT_FALSE(refused);
   EXPECT_FALSE(std::filesystem::exists(folder / L"vc_redist.x64.exe"));
   EXPECT_EQ(slot->path, folder / L"dotnet-runtime-8.0-win-x64.exe") << "the slot keeps the last good file";
 
   norvane::cleanup_prerequisite_step(slot);
-  EXPECT_FALSE(std::filesystem::exists(folder / L"dotnet-runtime-8.0-win-x64.exe"));
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "the file and its folder go";
 
   // After a redirection the name comes from the final address.
   auto client = norvane::HttpClient::create({});
@@ -195,8 +203,77 @@ TEST(Prerequisite, SavesOnlyASuccessfulAnswerUnderTheFinalAddressName) {
   ASSERT_TRUE(probe);
   if (probe->response.final_url.empty())
     GTEST_SKIP() << "the HTTP client reports no final address after a redirection here";
-  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/dotnet8/redirect", slot, folder));
-  EXPECT_EQ(slot->path, folder / L"dotnet-runtime-8.0-win-x64.exe");
+  auto redirected = std::make_shared<norvane::PrerequisiteSlot>();
+  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/dotnet8/redirect", redirected, parent));
+  EXPECT_EQ(redirected->path, *redirected->folder / L"dotnet-runtime-8.0-win-x64.exe");
+  norvane::cleanup_prerequisite_step(redirected);
+}
+
+// Who may write into a folder: the SIDs of its allowing entries that grant
+// any right to write, add, delete or change the folder or what it holds.
+std::vector<std::string> writers_of(const std::filesystem::path& folder, bool& inherits) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::vector<std::string> writers;
+  if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &descriptor) != ERROR_SUCCESS)
+    return {"unreadable"};
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  inherits = !(control & SE_DACL_PROTECTED);
+  const ACCESS_MASK writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_DELETE_CHILD |
+                              FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    ACE_HEADER* header = nullptr;
+    if (!GetAce(dacl, i, reinterpret_cast<void**>(&header)) || header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+    if (!(ace->Mask & writing)) continue;
+    LPWSTR sid = nullptr;
+    ConvertSidToStringSidW(&ace->SidStart, &sid);
+    writers.push_back(norvane::to_utf8(sid ? sid : L"?"));
+    LocalFree(sid);
+  }
+  LocalFree(descriptor);
+  std::sort(writers.begin(), writers.end());
+  return writers;
+}
+
+TEST(Prerequisite, TheInstallerFolderIsWritableOnlyByAdministratorsAndSystem) {
+  TempDir dir;
+  HttpFixture server(dir.path());
+  server.route("/vc14/", [](const std::string&, std::string&, int&) { return std::optional<std::string>("exe"); });
+  auto slot = std::make_shared<norvane::PrerequisiteSlot>();
+  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/vc14/vc_redist.x64.exe", slot));
+  ASSERT_TRUE(slot->folder);
+  const auto folder = *slot->folder;
+  EXPECT_EQ(folder.parent_path() / L"x", norvane::temp_dir() / L"x") << "below the temporary folder";
+  EXPECT_EQ(slot->path, folder / L"vc_redist.x64.exe");
+  // Held open: the folder cannot be renamed away and replaced by another.
+  auto moved = folder;
+  moved += L"-moved";
+  EXPECT_FALSE(MoveFileExW(folder.c_str(), moved.c_str(), 0));
+  bool inherits = true;
+  auto writers = writers_of(folder, inherits);
+  norvane::cleanup_prerequisite_step(slot);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  // Wine keeps no security descriptor of a file: it derives one from the
+  // Unix mode (the owner's entry reads back as the user's). Check where a
+  // folder made with these entries reads them back.
+  TempDir probe;
+  auto kept = probe.path() / L"probe";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1,
+                                                                   &descriptor, nullptr));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  ASSERT_TRUE(CreateDirectoryW(kept.c_str(), &attributes));
+  LocalFree(descriptor);
+  bool probe_inherits = true;
+  if (writers_of(kept, probe_inherits) != std::vector<std::string>{"S-1-5-18", "S-1-5-32-544"})
+    GTEST_SKIP() << "this file system keeps no security descriptors";
+  EXPECT_EQ(writers, (std::vector<std::string>{"S-1-5-18", "S-1-5-32-544"}));
+  EXPECT_FALSE(inherits) << "nothing comes from the temporary folder's own entries";
 }
 
 TEST(Prerequisite, RefusesInstallersWithoutAValidSignature) {
@@ -212,19 +289,23 @@ TEST(Prerequisite, RefusesInstallersWithoutAValidSignature) {
   TrustedTestRoot root;
   ASSERT_TRUE(root.ok());
 
-  // Unsigned, and signed but changed afterwards: never started.
+  // Unsigned, signed but changed afterwards, and signed by another signer of a
+  // trusted root (whose organisation is the expected name): never started.
   auto unsigned_slot = slot_for(agent_exe(), L"unsigned.exe");
+  auto other = slot_for(std::filesystem::path(to_utf16(NORVANE_OTHER_SIGNED_AGENT_EXE)), L"other.exe");
   auto tampered = slot_for(std::filesystem::path(to_utf16(NORVANE_SIGNED_AGENT_EXE)), L"tampered.exe");
   {
     std::fstream f(*tampered->path, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(0x200);
     f.put('\x5a');
   }
-  for (const auto& slot : {unsigned_slot, tampered}) {
+  for (const auto& slot : {unsigned_slot, tampered, other}) {
     auto result = norvane::run_prerequisite_installer("/passive", true, slot, false);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().io_failure()->kind, norvane::IoKind::PermissionDenied) << result.error().debug();
   }
+  EXPECT_NE(norvane::run_prerequisite_installer("/passive", true, other, false).error().debug().find("Someone Else"),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(log)) << "nothing ran";
 
   // A file signed by the test root runs where the system trusts that root.
@@ -236,11 +317,50 @@ TEST(Prerequisite, RefusesInstallersWithoutAValidSignature) {
   EXPECT_NE(read_file(log).find("|/passive /norestart"), std::string::npos);
 }
 
+// Replaces the checked installer at the worst moment: right after its
+// signature was found good, before it is started.
+struct SwapAfterCheck {
+  static inline void* real = nullptr;
+  static inline std::filesystem::path target, replacement;
+  static inline bool swapped = false;
+  static LONG WINAPI verify(HWND window, GUID* action, LPVOID data) {
+    LONG verdict = reinterpret_cast<decltype(&WinVerifyTrust)>(real)(window, action, data);
+    if (static_cast<WINTRUST_DATA*>(data)->dwStateAction == WTD_STATEACTION_VERIFY)
+      swapped = CopyFileW(replacement.c_str(), target.c_str(), FALSE) ||
+                MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    return verdict;
+  }
+};
+
+TEST(Prerequisite, TheCheckedInstallerCannotBeSwappedBeforeItRuns) {
+  TempDir dir;
+  auto log = dir.path() / L"log.txt";
+  ScopedEnv log_env(L"NORVANE_STANDIN_LOG", log.wstring());
+  TrustedTestRoot root;
+  ASSERT_TRUE(root.ok());
+  auto slot = std::make_shared<norvane::PrerequisiteSlot>();
+  slot->path = dir.path() / L"installer.exe";
+  std::filesystem::copy_file(std::filesystem::path(to_utf16(NORVANE_SIGNED_AGENT_EXE)), *slot->path);
+  const std::string checked = read_file(*slot->path);
+  SwapAfterCheck::target = *slot->path;
+  SwapAfterCheck::replacement = dir.path() / L"unsigned.exe";
+  std::filesystem::copy_file(agent_exe(), SwapAfterCheck::replacement);
+
+  ImportPatch patch("WinVerifyTrust", reinterpret_cast<void*>(&SwapAfterCheck::verify));
+  ASSERT_TRUE(patch.active());
+  SwapAfterCheck::real = patch.original();
+  auto result = norvane::run_prerequisite_installer("/passive", true, slot, false);
+  if (!result && result.error().debug().find("not trusted") != std::string::npos)
+    GTEST_SKIP() << "the chain engine does not trust the test root here: " << result.error().debug();
+  EXPECT_FALSE(SwapAfterCheck::swapped) << "the file was replaced between check and run";
+  EXPECT_EQ(read_file(*slot->path), checked);
+  EXPECT_TRUE(result) << result.error().debug();
+}
+
 TEST(Prerequisite, RestartPendingAndAlreadyInstalledCodesAreSuccess) {
   TempDir dir;
   auto log = dir.path() / L"log.txt";
   ScopedEnv log_env(L"NORVANE_STANDIN_LOG", log.wstring());
-  // A name of its own: other tests stop processes by program name.
   auto standin = dir.path() / to_utf16(unique_name("prereq") + ".exe");
   std::filesystem::copy_file(agent_exe(), standin);
   struct Case {

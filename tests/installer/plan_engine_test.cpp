@@ -7,6 +7,7 @@
 
 #include "arguments.hpp"
 #include "installer/child_setup.hpp"
+#include "installer/package_install_steps.hpp"
 #include "installer/installer_core.hpp"
 #include "installer/removal_steps.hpp"
 #include "installer/step_status.hpp"
@@ -285,6 +286,24 @@ TEST(Removal, ALockedFileFailsAfterItsAttemptsAndGoesOnceReleased) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / L"sub"));
   EXPECT_FALSE(std::filesystem::exists(dir.path())) << "the emptied base goes too";
   std::filesystem::create_directories(dir.path());
+}
+
+HANDLE WINAPI denied_snapshot(DWORD, DWORD) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_HANDLE_VALUE;
+}
+
+TEST(Removal, AProcessListThatCannotBeTakenFailsTheStopStep) {
+  TempDir dir;
+  auto program = dir.path() / L"app.exe";
+  write_file(program, "x");
+  ImportPatch patch("CreateToolhelp32Snapshot", reinterpret_cast<void*>(&denied_snapshot));
+  ASSERT_TRUE(patch.active());
+  auto stopped = norvane::kill_processes_step(program);
+  ASSERT_FALSE(stopped) << "the program may still run";
+  EXPECT_EQ(stopped.error().io_failure()->kind, norvane::IoKind::PermissionDenied) << stopped.error().debug();
+  // The upgrade's own stop step never fails.
+  EXPECT_TRUE(norvane::kill_component_processes_step(program));
 }
 
 TEST(Removal, ExitCodesOfComponentsMapToErrors) {

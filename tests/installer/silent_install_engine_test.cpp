@@ -41,8 +41,7 @@ struct Fixture {
   std::string source_arg() const { return "--source=\"" + to_utf8(source.root().wstring()) + "\""; }
 };
 
-// Stop steps end every process of a program's file name, so each test's
-// program has a name of its own (tests run side by side).
+// Each test's program has a name of its own, as a real component has.
 json agent_component(const std::string& shortcut, const std::string& program) {
   return {{"displayName", "{productName} service"},
           {"autoRegister", true},
@@ -216,20 +215,22 @@ TEST(SilentInstallation, TheInstalledCopyReinstallsOverItself) {
   std::filesystem::remove_all(publisher_folder);
 }
 
+// An older product's Uninstall entry whose commands start a stand-in with
+// "/legacy" or "/legacy-quiet".
+bool plant_legacy_product(Fixture& f, norvane::RegistryRoot root, const std::string& key_path) {
+  auto program = f.dir.path() / L"legacy" / to_utf16(unique_name("uninst") + ".exe");
+  write_file(program, f.agent);
+  auto key = norvane::RegistryKey::create(root, key_path, norvane::RegistryView::View64);
+  std::string quoted = "\"" + to_utf8(program.wstring()) + "\"";
+  return key && key->set_string("DisplayVersion", "0.9") && key->set_string("UninstallString", quoted + " /legacy") &&
+         key->set_string("QuietUninstallString", quoted + " /legacy-quiet");
+}
+
 TEST(SilentInstallation, ReplacesALegacyProduct) {
   Fixture f;
   const std::string id = unique_name("pkglegacy");
   const std::string legacy_key = uninstall_root + unique_name("Legacy Product");
-  auto legacy_program = f.dir.path() / L"legacy" / to_utf16(unique_name("uninst") + ".exe");
-  write_file(legacy_program, f.agent);
-  {
-    auto key = norvane::RegistryKey::create(norvane::RegistryRoot::LocalMachine, legacy_key, norvane::RegistryView::View64);
-    ASSERT_TRUE(key);
-    ASSERT_TRUE(key->set_string("DisplayVersion", "0.9"));
-    std::string quoted = "\"" + to_utf8(legacy_program.wstring()) + "\"";
-    ASSERT_TRUE(key->set_string("UninstallString", quoted + " /legacy"));
-    ASSERT_TRUE(key->set_string("QuietUninstallString", quoted + " /legacy-quiet"));
-  }
+  ASSERT_TRUE(plant_legacy_product(f, norvane::RegistryRoot::LocalMachine, legacy_key));
   auto manifest = manifest_json(id, "3.0", f.publisher, "Product",
                                 {{{"uninstallLegacyArgument", "--remove-legacy"}, {"files", {{{"targetPath", id + ".exe"}}}}}});
   manifest["legacyUninstallPath"] = legacy_key;
@@ -271,6 +272,56 @@ TEST(SilentInstallation, FailsWithTheChildsErrorAndSkipsThePerUserChild) {
   run_command_line("\"" + to_utf8((program_files() / to_utf16(f.publisher) / L"setup.exe").wstring()) +
                    "\" --uninstall=" + system_id + "/1.0 --silent");
   std::filesystem::remove_all(program_files() / to_utf16(f.publisher));
+}
+
+// An all-users worker meets programs the user can change: the uninstaller of
+// the user's own per-user installation, and a legacy uninstall command from the
+// user's registry. Both run with the user's limited token. Every process starts
+// elevated here, so the worker started plainly is an elevated one.
+TEST(Worker, RunsWhatTheUserCanChangeWithTheUsersLimitedToken) {
+  ASSERT_TRUE(norvane::is_elevated());
+  Fixture f;
+  auto tokens = f.dir.path() / L"tokens.log";
+  ScopedEnv token_env(L"NORVANE_STANDIN_TOKEN", tokens.wstring());
+
+  // Installed for the current user: its kept manifest, program and entry.
+  const std::string owned = unique_name("pkgowned");
+  auto manifest = manifest_json(owned, "2.0", f.publisher, "Product",
+                                {{{"autoRegister", true}, {"files", {{{"targetPath", owned + ".exe"}}}}}});
+  std::string kept = f.source.add(manifest, {{owned + ".exe", f.agent}});
+  auto user_install = local_app_data() / to_utf16(f.publisher) / L"Product";
+  write_file(user_install / L"manifest.json", kept);
+  write_file(user_install / to_utf16(owned + ".exe"), f.agent);
+  {
+    auto key = norvane::RegistryKey::create(norvane::RegistryRoot::CurrentUser, uninstall_root + owned + "-entry",
+                                            norvane::RegistryView::View64);
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(key->set_string("DisplayVersion", "2.0"));
+  }
+
+  // A legacy product of the user's, whose uninstaller the user planted.
+  const std::string replacing = unique_name("pkglegacyuser");
+  const std::string legacy_key = uninstall_root + unique_name("User Legacy");
+  ASSERT_TRUE(plant_legacy_product(f, norvane::RegistryRoot::CurrentUser, legacy_key));
+  auto legacy = manifest_json(replacing, "3.0", f.publisher, "Replacement", {{{"files", {{{"targetPath", "r.txt"}}}}}});
+  legacy["legacyUninstallPath"] = legacy_key;
+  f.source.add(legacy, {{"r.txt", "r"}});
+
+  auto result = run(setup_exe(), "--install=" + owned + "," + replacing + " --silent " + f.source_arg());
+  ASSERT_EQ(result.exit_code, 0u) << result.out << result.err;
+  auto lines = norvane::split(read_file(tokens), '\n');
+  std::erase(lines, "");
+  // The new all-users program registers elevated, as it must.
+  EXPECT_EQ(lines, (std::vector<std::string>{"--uninstall|limited", "--install|elevated", "/legacy-quiet|limited"}))
+      << read_file(tokens);
+  EXPECT_FALSE(std::filesystem::exists(user_install)) << "the per-user installation is gone";
+  EXPECT_FALSE(reg_key_exists(false, uninstall_root + owned + "-entry"));
+  EXPECT_FALSE(reg_key_exists(false, legacy_key));
+
+  for (const std::string& id : {owned, replacing})
+    run_command_line(*reg_string(true, uninstall_root + id + "-entry", "QuietUninstallString"));
+  std::filesystem::remove_all(program_files() / to_utf16(f.publisher));
+  std::filesystem::remove_all(local_app_data() / to_utf16(f.publisher));
 }
 
 TEST(Worker, CurrentUserInstallReportsTheConfigurationProgram) {

@@ -402,4 +402,37 @@ std::optional<LinkInfo> read_link(const std::filesystem::path& lnk) {
   return result;
 }
 
+ImportPatch::ImportPatch(const char* function, void* replacement) {
+  auto* base = reinterpret_cast<std::uint8_t*>(GetModuleHandleW(nullptr));
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const auto& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); module->Name;
+       ++module) {
+    if (!module->OriginalFirstThunk) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::string_view(reinterpret_cast<const char*>(by_name->Name)) != function) continue;
+      slot_ = reinterpret_cast<void**>(&slots->u1.Function);
+      saved_ = swap(replacement);
+      return;
+    }
+  }
+}
+
+ImportPatch::~ImportPatch() {
+  if (slot_) swap(saved_);
+}
+
+void* ImportPatch::swap(void* value) {
+  DWORD old = 0;
+  VirtualProtect(slot_, sizeof(void*), PAGE_READWRITE, &old);
+  void* before = *slot_;
+  *slot_ = value;
+  VirtualProtect(slot_, sizeof(void*), old, &old);
+  return before;
+}
+
 }  // namespace engine_test

@@ -120,6 +120,23 @@ class CapturedOutput {
   void* saved_ = nullptr;
 };
 
+// Points this program's import of a system function elsewhere while it lives:
+// a fault of the system, at the moment a test needs it.
+class ImportPatch {
+ public:
+  ImportPatch(const char* function, void* replacement);
+  ~ImportPatch();
+  ImportPatch(const ImportPatch&) = delete;
+  ImportPatch& operator=(const ImportPatch&) = delete;
+  bool active() const { return slot_ != nullptr; }
+  void* original() const { return saved_; }
+
+ private:
+  void* swap(void* value);
+  void** slot_ = nullptr;
+  void* saved_ = nullptr;
+};
+
 // The target and arguments of a shell link, read with IShellLinkW.
 struct LinkInfo {
   std::wstring target;
