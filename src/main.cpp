@@ -35,6 +35,7 @@ SetupOutcome run_elevated_restart(const std::vector<std::wstring>& args) {
   for (const std::wstring& arg : args) quoted.push_back(quote_argument(to_utf8(arg)));
   auto child = run_self(join(quoted, " "), true);
   if (!child) return fail(as_io_error(child.error()));
+  if (!child->finished) return fail(unfinished_worker_error(child->exit_code));
   if (auto err = get_result_value(child->results, "err")) {
     write_process_result("err", *err);
     if (child->exit_code != 0) write_stderr("Error: " + *err + "\n");
@@ -74,14 +75,29 @@ SetupOutcome run_setup() {
 
 }  // namespace norvane
 
+namespace norvane {
+namespace {
+
+std::uint32_t finish(const SetupOutcome& outcome) {
+  std::uint32_t code = 1;
+  if (outcome) {
+    code = *outcome;
+  } else {
+    std::string text = outcome.error().debug();
+    // The result line first, then standard error.
+    write_process_result("err", text);
+    write_stderr("Error: " + text + "\n");
+  }
+  // Last: the parent counts a run without it as one that died.
+  write_process_result(finished_result_name, std::to_string(code));
+  return code;
+}
+
+}  // namespace
+}  // namespace norvane
+
 int wmain() {
   // HTTPS goes through WinHTTP, whose TLS (Schannel, the system's trust
   // roots) needs no provider installed by the process.
-  auto outcome = norvane::run_setup();
-  if (outcome) return static_cast<int>(*outcome);
-  std::string text = outcome.error().debug();
-  // The result line first, then standard error.
-  norvane::write_process_result("err", text);
-  norvane::write_stderr("Error: " + text + "\n");
-  return 1;
+  return static_cast<int>(norvane::finish(norvane::run_setup()));
 }

@@ -91,7 +91,8 @@ Result<InstallationOutcome> run_installation_outcome(const InstallerContext& con
   outcome.elevated_exit_code = elevated->exit_code;
   for (auto& [name, value] : elevated->results) insert_result_value(outcome.results, name, value);
 
-  if (elevated->exit_code == 0) {
+  // An elevated child that died on the way may still read as exit code 0.
+  if (elevated->exit_code == 0 && elevated->finished) {
     auto user = run_child_setup(user_prerequisites, current_user_packages, false, v, 100, context, silent);
     if (!user) return fail(user.error());
     outcome.user_exit_code = user->exit_code;

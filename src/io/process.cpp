@@ -260,10 +260,28 @@ Result<ProcessResult> run_as_user_and_wait(const std::filesystem::path& program,
   return ProcessResult{code, read_process_result(pipe.path())};
 }
 
+Error unfinished_worker_error(std::uint32_t exit_code) {
+  return Error::io(IoKind::Other,
+                   "the worker ended before it finished (exit code " + std::to_string(exit_code) + ")");
+}
+
+void check_worker_finished(ProcessResult& result) {
+  auto record = result.results.find(std::string(finished_result_name));
+  if (record != result.results.end()) {
+    result.results.erase(record);
+    result.finished = true;
+    return;
+  }
+  result.finished = false;
+  insert_result_value(result.results, "err", unfinished_worker_error(result.exit_code).debug());
+}
+
 Result<ProcessResult> run_self(std::string_view arguments, bool elevate) {
   auto self = current_exe();
   if (!self) return fail(self.error());
-  return run_and_wait(*self, arguments, elevate, true);
+  auto result = run_and_wait(*self, arguments, elevate, true);
+  if (result) check_worker_finished(*result);
+  return result;
 }
 
 DotnetCommand dotnet_command_for(const std::filesystem::path& component, std::string_view arguments, bool amd64,

@@ -23,6 +23,9 @@ struct RunningProcess {
 struct ProcessResult {
   std::uint32_t exit_code = 0;
   ResultMap results;
+  // False for a child of this executable that ended without its completion
+  // record; its "err" then says so.
+  bool finished = true;
 };
 
 // Writes the trace line "Starting <note> <program> <arguments>" (secrets
@@ -39,8 +42,14 @@ Result<ProcessResult> run_command_and_wait(const std::filesystem::path& program,
 // process with the user's limited token, never with the administrator's.
 Result<ProcessResult> run_as_user_and_wait(const std::filesystem::path& program, std::string_view arguments,
                                            bool show);
-// This executable, shown.
+// This executable, shown. The completion record is taken out of the results;
+// a child that ended without it is not `finished` and gets an "err" naming
+// the early end.
 Result<ProcessResult> run_self(std::string_view arguments, bool elevate);
+// That check on a result already read.
+void check_worker_finished(ProcessResult& result);
+// The IO error of a worker that ended before it finished.
+Error unfinished_worker_error(std::uint32_t exit_code);
 
 struct DotnetCommand {
   std::filesystem::path program;

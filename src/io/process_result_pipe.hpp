@@ -18,6 +18,12 @@ using ResultMap = std::map<std::string, std::string>;
 
 inline constexpr const wchar_t* result_file_variable = L"NR_IPC_PIPE";
 
+// Written by this executable as the last act of a run that completed (with
+// success or with its reported error), its exit code as the value. A child of
+// this executable whose file lacks it died on the way: a process killed from
+// outside may still read as exit code 0.
+inline constexpr std::string_view finished_result_name = "finished";
+
 // The parent's handle on one child's result file; deletes the file when
 // dropped (a failure to delete is ignored).
 class ProcessResultPipe {

@@ -124,6 +124,33 @@ TEST(ChildProcess, ExitCodeAndResultsOfARealChild) {
   EXPECT_TRUE(silent->results.empty());
 }
 
+// A child of this executable proves with its completion record that it
+// finished; without it the run failed, whatever its exit code said.
+TEST(ChildProcess, WorkerWithoutItsCompletionRecordFailed) {
+  const std::string early = unfinished_worker_error(0).debug();
+  EXPECT_EQ(early, "IO(Other: the worker ended before it finished (exit code 0))");
+  struct Case {
+    const char* file;
+    std::uint32_t exit_code;
+    bool finished;
+    ResultMap results;
+  };
+  const Case cases[] = {
+      {"finished=0\n", 0, true, {}},
+      {"configuration=C:\\c.exe\nerr=Unknown\nfinished=1\n", 1, true,
+       {{"configuration", "C:\\c.exe"}, {"err", "Unknown"}}},
+      {"", 0, false, {{"err", early}}},
+      {"configuration=C:\\c.exe\n", 0, false, {{"configuration", "C:\\c.exe"}, {"err", early}}},
+      {"err=Unknown\n", 3, false, {{"err", "Unknown\n" + unfinished_worker_error(3).debug()}}},
+  };
+  for (const Case& c : cases) {
+    ProcessResult result{c.exit_code, parse_process_result(c.file)};
+    check_worker_finished(result);
+    EXPECT_EQ(result.finished, c.finished) << c.file;
+    EXPECT_EQ(result.results, c.results) << c.file;
+  }
+}
+
 TEST(ChildProcess, QuotedArgumentsReachTheChildUnchanged) {
   const std::string values[] = {"p w", "say \"hi\" there", "C:\\My Folder\\", "a\\\" --silent", "é ü"};
   std::string line = "args";

@@ -36,7 +36,8 @@ TEST(SetupExe, ParseFailuresEndSilentlyWithExitZero) {
     EXPECT_EQ(run.output.exit_code, 0u) << to_utf8(args);
     EXPECT_EQ(run.output.out, "") << to_utf8(args);
     EXPECT_EQ(run.output.err, "") << to_utf8(args);
-    EXPECT_TRUE(run.results.empty());
+    // Only the completion record: the run ended on its own.
+    EXPECT_EQ(run.results, (ResultMap{{"finished", "0"}})) << to_utf8(args);
   }
 }
 
@@ -63,6 +64,9 @@ TEST(SetupExe, ElevationGuardRefusesASecondElevation) {
   EXPECT_EQ(run.output.err, "Error: IO(Other: Insufficient privileges)\n");
   // The result line holds the same diagnostic rendering as standard error.
   EXPECT_EQ(get_result_value(run.results, "err"), "IO(Other: Insufficient privileges)");
+  // A failed run that reported its error has finished all the same; the
+  // record comes last and carries the exit code.
+  EXPECT_EQ(get_result_value(run.results, "finished"), "1");
   EXPECT_EQ(run.output.out.find("creating semaphore"), std::string::npos);
 }
 

@@ -265,6 +265,7 @@ TEST(SilentInstallation, FailsWithTheChildsErrorAndSkipsThePerUserChild) {
   EXPECT_EQ(result.exit_code, 1u);
   EXPECT_TRUE(result.err.starts_with("Error: ")) << result.err;
   EXPECT_NE(result.err.find("Unknown"), std::string::npos) << "the child's own error text: " << result.err;
+  EXPECT_EQ(result.err.find("ended before it finished"), std::string::npos) << "a failed child has finished: " << result.err;
   EXPECT_FALSE(std::filesystem::exists(local_app_data() / to_utf16(f.publisher))) << "no per-user child";
   EXPECT_EQ(result.out.find("--current-user"), std::string::npos) << result.out;
 

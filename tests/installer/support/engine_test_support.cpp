@@ -6,6 +6,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <fstream>
@@ -124,7 +125,11 @@ HttpFixture::HttpFixture(std::filesystem::path root) : root_(std::move(root)) {
 }
 
 HttpFixture::~HttpFixture() {
-  stopping_ = true;
+  {
+    std::lock_guard guard(mutex_);
+    stopping_ = true;
+    held_changed_.notify_all();
+  }
   closesocket(static_cast<SOCKET>(listener_));
   if (thread_.joinable()) thread_.join();
 }
@@ -149,23 +154,63 @@ int HttpFixture::requests(const std::string& prefix) const {
   return total;
 }
 
+void HttpFixture::cut(const std::string& prefix, int skip, int count, std::size_t bytes) {
+  std::lock_guard guard(mutex_);
+  cuts_.push_back({prefix, skip, count, bytes, false});
+}
+
+void HttpFixture::hold(const std::string& prefix, int skip, std::size_t bytes) {
+  std::lock_guard guard(mutex_);
+  cuts_.push_back({prefix, skip, 1, bytes, true});
+}
+
+bool HttpFixture::wait_held(int seconds) {
+  std::unique_lock guard(mutex_);
+  return held_changed_.wait_for(guard, std::chrono::seconds(seconds), [this] { return held_; });
+}
+
+void HttpFixture::release() {
+  std::lock_guard guard(mutex_);
+  released_ = true;
+  held_changed_.notify_all();
+}
+
+std::optional<HttpFixture::Cut> HttpFixture::take_cut(const std::string& target) {
+  std::lock_guard guard(mutex_);
+  for (auto& c : cuts_) {
+    if (!target.starts_with(c.prefix) || c.count == 0) continue;
+    if (c.skip > 0) {
+      --c.skip;
+      continue;
+    }
+    if (c.count > 0) --c.count;
+    return c;
+  }
+  return std::nullopt;
+}
+
 void HttpFixture::serve() {
   while (!stopping_) {
     SOCKET client = accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
     if (client == INVALID_SOCKET) break;
-    answer(client);
-    shutdown(client, SD_SEND);
+    if (answer(client)) {
+      shutdown(client, SD_SEND);
+    } else {
+      // A zero linger time makes the close a reset.
+      linger hard{1, 0};
+      setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+    }
     closesocket(client);
   }
 }
 
-void HttpFixture::answer(std::uintptr_t socket_value) {
+bool HttpFixture::answer(std::uintptr_t socket_value) {
   SOCKET s = static_cast<SOCKET>(socket_value);
   std::string request;
   char buffer[4096];
   while (request.find("\r\n\r\n") == std::string::npos) {
     int n = recv(s, buffer, sizeof buffer, 0);
-    if (n <= 0) return;
+    if (n <= 0) return true;
     request.append(buffer, static_cast<std::size_t>(n));
   }
   std::istringstream line(request.substr(0, request.find("\r\n")));
@@ -256,17 +301,30 @@ void HttpFixture::answer(std::uintptr_t socket_value) {
   std::uint64_t length = body ? body->size() : std::filesystem::file_size(file_to_send);
   std::string head = "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(length) +
                      "\r\nConnection: close\r\n" + headers + "\r\n";
-  if (!send_all(s, head.data(), head.size())) return;
+  if (auto c = take_cut(target)) {
+    std::string data = body ? *body : read_file(file_to_send);
+    send_all(s, head.data(), head.size());
+    send_all(s, data.data(), std::min(c->bytes, data.size()));
+    if (c->hold) {
+      std::unique_lock guard(mutex_);
+      held_ = true;
+      held_changed_.notify_all();
+      held_changed_.wait(guard, [this] { return released_ || stopping_; });
+    }
+    return false;
+  }
+  if (!send_all(s, head.data(), head.size())) return true;
   if (body) {
     send_all(s, body->data(), body->size());
-    return;
+    return true;
   }
   std::ifstream in(file_to_send, std::ios::binary);
   std::vector<char> chunk(1 << 20);
   while (in) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    if (in.gcount() > 0 && !send_all(s, chunk.data(), static_cast<std::size_t>(in.gcount()))) return;
+    if (in.gcount() > 0 && !send_all(s, chunk.data(), static_cast<std::size_t>(in.gcount()))) return true;
   }
+  return true;
 }
 
 // ---- processes, registry, links ----------------------------------------
@@ -281,30 +339,75 @@ HANDLE inheritable_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-RunOutput run(const std::filesystem::path& program, const std::string& arguments) {
-  TempDir dir;
-  auto out_path = dir.path() / L"out.txt";
-  auto err_path = dir.path() / L"err.txt";
-  HANDLE out = inheritable_file(out_path);
-  HANDLE err = inheritable_file(err_path);
+Started::Started(const std::filesystem::path& program, const std::string& arguments) {
+  out_ = inheritable_file(dir_.path() / L"out.txt");
+  err_ = inheritable_file(dir_.path() / L"err.txt");
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = out;
-  startup.hStdError = err;
+  startup.hStdOutput = out_;
+  startup.hStdError = err_;
   std::wstring line = L"\"" + program.wstring() + L"\" " + to_utf16(arguments);
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+    CloseHandle(out_);
+    CloseHandle(err_);
     throw std::runtime_error("cannot start " + to_utf8(line));
-  WaitForSingleObject(info.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(info.hProcess, &code);
-  CloseHandle(info.hProcess);
+  }
   CloseHandle(info.hThread);
-  CloseHandle(out);
-  CloseHandle(err);
-  return {code, read_file(out_path), read_file(err_path)};
+  process_ = info.hProcess;
+  process_id_ = info.dwProcessId;
+}
+
+Started::~Started() {
+  if (process_) {
+    WaitForSingleObject(process_, INFINITE);
+    CloseHandle(process_);
+  }
+  CloseHandle(out_);
+  CloseHandle(err_);
+}
+
+std::string Started::output() const { return read_file(dir_.path() / L"out.txt"); }
+
+void Started::terminate(std::uint32_t exit_code) {
+  TerminateProcess(process_, exit_code);
+  WaitForSingleObject(process_, INFINITE);
+}
+
+RunOutput Started::finish() {
+  WaitForSingleObject(process_, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process_, &code);
+  return {code, read_file(dir_.path() / L"out.txt"), read_file(dir_.path() / L"err.txt")};
+}
+
+std::optional<std::uint32_t> setup_child_of(std::uint32_t parent) {
+  for (int i = 0; i < 600; ++i) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::optional<std::uint32_t> found;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+      if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, L"setup.exe") == 0)
+        found = entry.th32ProcessID;
+    CloseHandle(snapshot);
+    if (found) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+void wait_for_exit(std::uint32_t process_id) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, process_id);
+  if (!process) return;
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+}
+
+RunOutput run(const std::filesystem::path& program, const std::string& arguments) {
+  return Started(program, arguments).finish();
 }
 
 std::filesystem::path setup_exe() { return std::filesystem::path(to_utf16(NORVANE_SETUP_EXE)); }

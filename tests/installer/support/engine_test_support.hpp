@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,10 +59,29 @@ class HttpFixture {
   // Requests whose path starts with `prefix` go to `handler` first.
   void route(const std::string& prefix, Handler handler);
   int requests(const std::string& prefix) const;
+  // Cut short: of the requests whose path starts with `prefix`, counted from
+  // now, the first `skip` are answered whole; the next `count` (every one
+  // when `count` is negative) send their headers and only `bytes` bytes of
+  // the body, then the connection is reset.
+  void cut(const std::string& prefix, int skip, int count, std::size_t bytes);
+  // The same for one request that, before its reset, waits for release().
+  void hold(const std::string& prefix, int skip, std::size_t bytes);
+  // Whether a held request is waiting, within `seconds`.
+  bool wait_held(int seconds);
+  void release();
 
  private:
+  struct Cut {
+    std::string prefix;
+    int skip = 0;
+    int count = 0;
+    std::size_t bytes = 0;
+    bool hold = false;
+  };
   void serve();
-  void answer(std::uintptr_t socket);
+  // False when the connection was reset.
+  bool answer(std::uintptr_t socket);
+  std::optional<Cut> take_cut(const std::string& target);
 
   std::filesystem::path root_;
   std::uintptr_t listener_ = 0;
@@ -71,6 +91,10 @@ class HttpFixture {
   std::map<std::string, std::pair<int, int>> faults_;
   std::vector<std::pair<std::string, Handler>> routes_;
   std::map<std::string, int> counts_;
+  std::vector<Cut> cuts_;
+  std::condition_variable held_changed_;
+  bool held_ = false;
+  bool released_ = false;
   std::thread thread_;
 };
 
@@ -79,6 +103,34 @@ struct RunOutput {
   std::string out;
   std::string err;
 };
+// A program started with the argument text, standard output and error
+// captured.
+class Started {
+ public:
+  Started(const std::filesystem::path& program, const std::string& arguments);
+  ~Started();
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  std::uint32_t process_id() const { return process_id_; }
+  // Standard output written so far.
+  std::string output() const;
+  // TerminateProcess with `exit_code`, as a deployment tool may end it.
+  void terminate(std::uint32_t exit_code);
+  // Waits for the end.
+  RunOutput finish();
+
+ private:
+  TempDir dir_;
+  void* process_ = nullptr;
+  void* out_ = nullptr;
+  void* err_ = nullptr;
+  std::uint32_t process_id_ = 0;
+};
+// The setup.exe child of process `parent`, waited for up to 60 s.
+std::optional<std::uint32_t> setup_child_of(std::uint32_t parent);
+// Waits for the end of a process that may already be gone.
+void wait_for_exit(std::uint32_t process_id);
+
 // Runs `program` with the argument text and waits; standard output and
 // error captured.
 RunOutput run(const std::filesystem::path& program, const std::string& arguments);
