@@ -279,12 +279,20 @@ TEST_F(MainWindowTest, AboutOverlayTakesThePageAndGetsTheLicencesWhenOpened) {
   auto* panel = dynamic_cast<ui::AboutPanel*>(window().find("about_panel"));
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(shown("about_overlay"));
+  int cancels = 0;
+  main->on_cancel_clicked([&] { ++cancels; });
+  tk::Rect card = box("component_card");
+  click(tk::Point{card.x + 40, card.y + 10});  // an edit the page must still show afterwards
+  ASSERT_TRUE(main->component_rows()->row_data(0)->selected);
+  const tk::Rect cancel = box("cancel");
   click("version_text");
   EXPECT_TRUE(main->about_open());
   EXPECT_TRUE(shown("about_overlay"));
   EXPECT_FALSE(shown("selection_page"));
   EXPECT_FALSE(shown("version_text"));
   EXPECT_EQ(panel->licences.get(), first);
+  click(tk::Point{cancel.x + cancel.width / 2, cancel.y + cancel.height / 2});
+  EXPECT_EQ(cancels, 0) << "the page beneath the overlay does not react";
   // A model set while open shows only after reopening.
   auto second = tk::make_vector_model<ui::LicenceEntry>();
   main->set_licences(second);
@@ -298,6 +306,7 @@ TEST_F(MainWindowTest, AboutOverlayTakesThePageAndGetsTheLicencesWhenOpened) {
   click("about_ok");
   EXPECT_FALSE(main->about_open());
   EXPECT_TRUE(shown("cancel"));
+  EXPECT_TRUE(dynamic_cast<ui::ComponentCard&>(element("component_card")).entry.get().selected);
   click("version_text");
   EXPECT_EQ(panel->licences.get(), second);
   // Open while the progress view would show: it hides.
