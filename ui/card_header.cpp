@@ -61,14 +61,14 @@ std::unique_ptr<tk::VerticalLayout> title_row_and_description(const tk::Property
         t.vertical_alignment = tk::VerticalAlignment::Bottom;
       }));
   auto badges = std::make_unique<tk::Element>();
-  badges->add(badge("badge-testing", "TESTING", testing_colour, [&entry] { return entry.get().channel == 1; }));
-  badges->add(badge("badge-unstable", "UNSTABLE", unstable_colour, [&entry] { return entry.get().channel == 2; }));
+  badges->add(badge("badge_testing", "TESTING", testing_colour, [&entry] { return entry.get().channel == 1; }));
+  badges->add(badge("badge_unstable", "UNSTABLE", unstable_colour, [&entry] { return entry.get().channel == 2; }));
   auto badge_area = tk::make<tk::VerticalLayout>(
       [](tk::VerticalLayout& l) { l.padding = tk::Insets(0, 0, 0, 5); },
       tk::make<tk::Element>([](tk::Element& space) { space.vertical_stretch = 1.f; }), std::move(badges));
   auto title_row = tk::make<tk::HorizontalLayout>(
       [](tk::HorizontalLayout& l) {
-        l.name = "title-row";
+        l.name = "title_row";
         l.spacing = 8;
         l.alignment = tk::Alignment::Start;
       },
@@ -76,7 +76,7 @@ std::unique_ptr<tk::VerticalLayout> title_row_and_description(const tk::Property
 
   return tk::make<tk::VerticalLayout>(
       [](tk::VerticalLayout& l) {
-        l.name = "text-column";
+        l.name = "text_column";
         l.padding = tk::Insets(0, 4, 0, 8);
         l.alignment = tk::Alignment::Start;
         l.horizontal_stretch = 1.f;
@@ -110,7 +110,7 @@ std::unique_ptr<tk::VerticalLayout> right_column(const tk::Property<ComponentEnt
         l.alignment = tk::Alignment::End;
       },
       tk::make<tk::ToggleSwitch>([&](tk::ToggleSwitch& s) {
-        s.name = "selection-switch";
+        s.name = "selection_switch";
         s.width = 40.f;
         s.height = 40.f;
         s.checked = [&entry] { return entry.get().selected; };
@@ -124,13 +124,13 @@ std::unique_ptr<tk::VerticalLayout> right_column(const tk::Property<ComponentEnt
   auto when_selected = std::make_unique<tk::Element>();
   when_selected->visible = [&entry] { return entry.get().selected; };
   when_selected->add(state_text(
-      "upgrade-text", [&entry, t = texts.upgrade_from] { return t() + " " + entry.get().upgrade_from; },
+      "upgrade_text", [&entry, t = texts.upgrade_from] { return t() + " " + entry.get().upgrade_from; },
       [&entry] { return !entry.get().upgrade_from.empty(); }));
   when_selected->add(
-      state_text("reinstall-text", texts.reinstall, [&entry] { return !entry.get().reinstall_version.empty(); }));
+      state_text("reinstall_text", texts.reinstall, [&entry] { return !entry.get().reinstall_version.empty(); }));
   auto when_unselected = std::make_unique<tk::Element>();
   when_unselected->visible = [&entry] { return !entry.get().selected; };
-  when_unselected->add(state_text("kept-text", texts.kept, [&entry] {
+  when_unselected->add(state_text("kept_text", texts.kept, [&entry] {
     return !entry.get().upgrade_from.empty() || !entry.get().reinstall_version.empty();
   }));
   auto states = std::make_unique<tk::Element>();
@@ -139,7 +139,7 @@ std::unique_ptr<tk::VerticalLayout> right_column(const tk::Property<ComponentEnt
 
   return tk::make<tk::VerticalLayout>(
       [](tk::VerticalLayout& l) {
-        l.name = "right-column";
+        l.name = "right_column";
         l.width = 120.f;
         l.alignment = tk::Alignment::Start;
       },
@@ -170,7 +170,7 @@ std::unique_ptr<tk::Element> make_card_header(const tk::Property<ComponentEntry>
       },
       title_row_and_description(entry), right_column(entry, texts, toggle)));
   header->add(tk::make<tk::TouchArea>([&](tk::TouchArea& a) {
-    a.name = "header-click-area";
+    a.name = "header_click_area";
     a.clicked = std::move(toggle);
   }));
   return header;

@@ -21,9 +21,9 @@ std::string watermark_text(const std::string& short_title);
 
 // `toggle` runs for a click anywhere on the header and for the switch's own
 // keyboard toggle. Elements named "header", "watermark", "title",
-// "version", "badge-testing", "badge-unstable", "description",
-// "selection-switch", "upgrade-text", "reinstall-text", "kept-text" and
-// "header-click-area".
+// "version", "badge_testing", "badge_unstable", "description",
+// "selection_switch", "upgrade_text", "reinstall_text", "kept_text" and
+// "header_click_area".
 std::unique_ptr<tk::Element> make_card_header(const tk::Property<ComponentEntry>& entry, CardHeaderTexts texts,
                                               std::function<void()> toggle);
 

@@ -36,7 +36,7 @@ std::unique_ptr<tk::HorizontalLayout> extensions_block(const tk::Property<Compon
                                          });
   return tk::make<tk::HorizontalLayout>(
       [&entry](tk::HorizontalLayout& block) {
-        block.name = "extensions-block";
+        block.name = "extensions_block";
         block.padding = tk::Insets(8, 0, 0, 0);
         block.visible = [&entry] {
           const auto& model = entry.get().extensions;
@@ -44,19 +44,19 @@ std::unique_ptr<tk::HorizontalLayout> extensions_block(const tk::Property<Compon
         };
       },
       tk::make<tk::Rectangle>([](tk::Rectangle& bar) {
-        bar.name = "accent-bar";
+        bar.name = "accent_bar";
         bar.width = 8.f;
         bar.fill = tk::Color::rgba(0x80808020);
       }),
       tk::make<tk::VerticalLayout>(
           [](tk::VerticalLayout& column) {
-            column.name = "extension-column";
+            column.name = "extension_column";
             column.padding = tk::Insets(8, 0, 0, 0);
             column.alignment = tk::Alignment::Start;
             column.horizontal_stretch = 1.f;
           },
           tk::make<tk::Text>([&resources](tk::Text& t) {
-            t.name = "extensions-heading";
+            t.name = "extensions_heading";
             t.text = text_of(resources, &UiTexts::additional_modules_text);
           }),
           std::move(rows)));
@@ -64,9 +64,9 @@ std::unique_ptr<tk::HorizontalLayout> extensions_block(const tk::Property<Compon
 }  // namespace
 
 ComponentCard::ComponentCard(const Resources& resources) : resources_(resources) {
-  name = "component-card";
+  name = "component_card";
   auto column = tk::make<tk::VerticalLayout>([](tk::VerticalLayout& l) {
-    l.name = "card-column";
+    l.name = "card_column";
     l.alignment = tk::Alignment::Start;
   });
 
@@ -77,7 +77,7 @@ ComponentCard::ComponentCard(const Resources& resources) : resources_(resources)
 
   // 24 px in the column; the 40 px content reaches 16 px up into the header.
   auto credentials = std::make_unique<tk::Element>();
-  credentials->name = "credentials-cell";
+  credentials->name = "credentials_cell";
   credentials->height = 24.f;
   credentials->visible = [this] { return entry.get().needs_account; };
   credentials->collapse_when_hidden = true;

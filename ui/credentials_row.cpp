@@ -31,8 +31,8 @@ std::unique_ptr<tk::LineEdit> field(const char* name, const tk::Property<Compone
 std::unique_ptr<tk::FocusScope> make_credentials_row(
     const tk::Property<ComponentEntry>& entry, std::function<CredentialsStatus()> status, CredentialsTexts texts,
     std::function<void(const std::string&, const std::string&)> edited) {
-  auto account = field("account-field", entry);
-  auto password = field("password-field", entry);
+  auto account = field("account_field", entry);
+  auto password = field("password_field", entry);
   tk::LineEdit* account_field = account.get();
   tk::LineEdit* password_field = password.get();
 
@@ -56,11 +56,11 @@ std::unique_ptr<tk::FocusScope> make_credentials_row(
         // The fields keep the toolkit's control height, centred in the row.
         l.cross_alignment = tk::Alignment::Center;
       },
-      field_icon("account-icon", CardPicture::Account, entry), std::move(account),
-      field_icon("key-icon", CardPicture::Key, entry), std::move(password), make_status_icons(std::move(status)));
+      field_icon("account_icon", CardPicture::Account, entry), std::move(account),
+      field_icon("key_icon", CardPicture::Key, entry), std::move(password), make_status_icons(std::move(status)));
 
   auto scope = std::make_unique<tk::FocusScope>();
-  scope->name = "credentials-row";
+  scope->name = "credentials_row";
   scope->key_pressed = [account_field, password_field](const tk::KeyEvent& e) {
     if (e.kind != tk::KeyEvent::Kind::Press || e.key != tk::Key::Insert || !e.modifiers.shift) return false;
     tk::LineEdit* target = password_field->has_focus() ? password_field

@@ -18,7 +18,7 @@ struct CredentialsTexts {
 
 // `edited` receives the current text of the account field and of the password
 // field after every change of either by the user. Elements named
-// "account-icon", "account-field", "key-icon", "password-field" and those of
+// "account_icon", "account_field", "key_icon", "password_field" and those of
 // the status icons.
 std::unique_ptr<tk::FocusScope> make_credentials_row(
     const tk::Property<ComponentEntry>& entry, std::function<CredentialsStatus()> status, CredentialsTexts texts,

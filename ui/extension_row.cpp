@@ -14,12 +14,12 @@ ExtensionRow::ExtensionRow() {
         l.padding = tk::Insets(0, 0, 8, 0);
       },
       tk::make<tk::Text>([this](tk::Text& t) {
-        t.name = "extension-title";
+        t.name = "extension_title";
         t.text = [this] { return entry.get().title; };
         t.font_weight = 600;
       }),
       tk::make<tk::Text>([this](tk::Text& t) {
-        t.name = "extension-description";
+        t.name = "extension_description";
         t.text = [this] { return entry.get().description; };
         t.horizontal_stretch = 1.f;
         // One line within its share of the width.
@@ -27,7 +27,7 @@ ExtensionRow::ExtensionRow() {
         t.clip = true;
       }),
       tk::make<tk::ToggleSwitch>([this](tk::ToggleSwitch& s) {
-        s.name = "extension-switch";
+        s.name = "extension_switch";
         s.width = 40.f;
         s.checked = [this] { return entry.get().checked; };
         s.enabled = [this] { return enabled.get(); };
@@ -36,7 +36,7 @@ ExtensionRow::ExtensionRow() {
         s.toggled = [this](bool) { toggle(); };
       })));
   add(tk::make<tk::TouchArea>([this](tk::TouchArea& a) {
-    a.name = "extension-click-area";
+    a.name = "extension_click_area";
     a.clicked = [this] { toggle(); };
   }));
 }

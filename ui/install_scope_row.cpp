@@ -23,7 +23,7 @@ std::unique_ptr<tk::HorizontalLayout> make_install_scope_row(const tk::Property<
   // The three alternatives share one cell, as wide as the widest (the box).
   auto cell = std::make_unique<tk::Element>();
   cell->add(tk::make<tk::ComboBox>([&](tk::ComboBox& box) {
-    box.name = "scope-choice";
+    box.name = "scope_choice";
     box.width = 300.f;
     box.visible = [&entry] { return entry.get().allow_all_users && entry.get().allow_current_user; };
     box.items = [all = texts.all_users, mine = texts.this_user_only] {
@@ -37,22 +37,22 @@ std::unique_ptr<tk::HorizontalLayout> make_install_scope_row(const tk::Property<
       chosen(index == 1);
     };
   }));
-  auto all_users = one_line("scope-all-users", texts.all_users);
+  auto all_users = one_line("scope_all_users", texts.all_users);
   all_users->visible = [&entry] { return entry.get().allow_all_users && !entry.get().allow_current_user; };
   cell->add(std::move(all_users));
-  auto this_user = one_line("scope-this-user", texts.this_user_only);
+  auto this_user = one_line("scope_this_user", texts.this_user_only);
   this_user->visible = [&entry] { return !entry.get().allow_all_users && entry.get().allow_current_user; };
   cell->add(std::move(this_user));
 
   return tk::make<tk::HorizontalLayout>(
       [](tk::HorizontalLayout& row) {
-        row.name = "install-scope-row";
+        row.name = "install_scope_row";
         // Placed 8 px higher than its cell and 8 px taller, over the element above.
         row.padding = tk::Insets(8, -8, 0, 0);
         row.spacing = 4;
         row.alignment = tk::Alignment::Start;
       },
-      one_line("scope-label", texts.install_for), std::move(cell));
+      one_line("scope_label", texts.install_for), std::move(cell));
 }
 
 }  // namespace norvane::ui

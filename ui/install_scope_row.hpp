@@ -17,7 +17,7 @@ struct InstallScopeTexts {
 };
 
 // `chosen` receives whether the user chose "this user only". Elements named
-// "scope-label", "scope-choice", "scope-all-users" and "scope-this-user".
+// "scope_label", "scope_choice", "scope_all_users" and "scope_this_user".
 std::unique_ptr<tk::HorizontalLayout> make_install_scope_row(const tk::Property<ComponentEntry>& entry,
                                                              InstallScopeTexts texts,
                                                              std::function<void(bool current_user)> chosen);

@@ -16,14 +16,14 @@ std::unique_ptr<tk::Element> make_status_icons(std::function<CredentialsStatus()
   };
   // Back-most first.
   static constexpr std::array<Slot, 5> slots{{
-      {CredentialsStatus::Accepted, "status-ok"},
-      {CredentialsStatus::Refused, "status-ko"},
-      {CredentialsStatus::OtherError, "status-alert"},
-      {CredentialsStatus::UnsafeConnection, "status-lock-off"},
-      {CredentialsStatus::CannotConnect, "status-lan-disconnect"},
+      {CredentialsStatus::Accepted, "status_ok"},
+      {CredentialsStatus::Refused, "status_ko"},
+      {CredentialsStatus::OtherError, "status_alert"},
+      {CredentialsStatus::UnsafeConnection, "status_lock_off"},
+      {CredentialsStatus::CannotConnect, "status_lan_disconnect"},
   }};
   auto area = std::make_unique<tk::Element>();
-  area->name = "status-icons";
+  area->name = "status_icons";
   area->width = 24.f;
   for (const Slot& slot : slots) {
     area->add(tk::make<tk::ImageView>([&](tk::ImageView& v) {

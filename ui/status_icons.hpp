@@ -14,8 +14,8 @@ namespace norvane::ui {
 
 inline constexpr std::chrono::milliseconds status_fade{100};
 
-// The pictures are named "status-ok", "status-ko", "status-alert",
-// "status-lock-off" and "status-lan-disconnect".
+// The pictures are named "status_ok", "status_ko", "status_alert",
+// "status_lock_off" and "status_lan_disconnect".
 std::unique_ptr<tk::Element> make_status_icons(std::function<CredentialsStatus()> status);
 
 }  // namespace norvane::ui

@@ -29,7 +29,7 @@ class Cards : public CardTest {
     card->extension_checked = [this](ExtensionEntry x, bool c) { extension_checks.push_back({x, c}); };
     return host(std::move(card), width);
   }
-  tk::Rect in_card(std::string_view name) { return relative(element(name), element("component-card")); }
+  tk::Rect in_card(std::string_view name) { return relative(element(name), element("component_card")); }
   // A text's own height (hidden texts are not laid out).
   float text_height(std::string_view name) { return element<tk::Text>(name).layout_for(tk::unbounded).height; }
 
@@ -49,8 +49,8 @@ TEST_F(Cards, HorizontalPositionsFollowTheCardWidth) {
     e.needs_account = true;
     e.extensions = extensions(2);
     show_card(e, w);
-    EXPECT_FLOAT_EQ(element("component-card").geometry().width, w);
-    const tk::Rect text = in_card("text-column"), right = in_card("right-column"), sw = in_card("selection-switch");
+    EXPECT_FLOAT_EQ(element("component_card").geometry().width, w);
+    const tk::Rect text = in_card("text_column"), right = in_card("right_column"), sw = in_card("selection_switch");
     EXPECT_FLOAT_EQ(text.x, 8);
     EXPECT_FLOAT_EQ(text.right(), w - 132);
     EXPECT_FLOAT_EQ(right.x, w - 128);
@@ -58,16 +58,16 @@ TEST_F(Cards, HorizontalPositionsFollowTheCardWidth) {
     EXPECT_FLOAT_EQ(sw.x, w - 48);
     EXPECT_FLOAT_EQ(sw.right(), w - 8);
     EXPECT_FLOAT_EQ(sw.height, 40);
-    EXPECT_FLOAT_EQ(in_card("account-icon").x, 8);
-    EXPECT_FLOAT_EQ(in_card("scope-label").x, 8);
-    EXPECT_FLOAT_EQ(in_card("accent-bar").x, 8);
-    EXPECT_FLOAT_EQ(in_card("accent-bar").right(), 16);
-    EXPECT_FLOAT_EQ(in_card("extensions-heading").x, 24);
-    EXPECT_FLOAT_EQ(in_card("extensions-heading").right(), w);
-    const auto rows = window.find("extension-column")->layout_children_list();
+    EXPECT_FLOAT_EQ(in_card("account_icon").x, 8);
+    EXPECT_FLOAT_EQ(in_card("scope_label").x, 8);
+    EXPECT_FLOAT_EQ(in_card("accent_bar").x, 8);
+    EXPECT_FLOAT_EQ(in_card("accent_bar").right(), 16);
+    EXPECT_FLOAT_EQ(in_card("extensions_heading").x, 24);
+    EXPECT_FLOAT_EQ(in_card("extensions_heading").right(), w);
+    const auto rows = window.find("extension_column")->layout_children_list();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_FLOAT_EQ(relative(*rows[2], element("component-card")).x, 24);
-    EXPECT_FLOAT_EQ(relative(*rows[2], element("component-card")).right(), w);
+    EXPECT_FLOAT_EQ(relative(*rows[2], element("component_card")).x, 24);
+    EXPECT_FLOAT_EQ(relative(*rows[2], element("component_card")).right(), w);
   }
 }
 
@@ -75,32 +75,32 @@ TEST_F(Cards, VerticalLayoutOfTheRows) {
   ComponentEntry e = package();
   show_card(e);
   const float header = in_card("header").height;
-  const float bare = element("component-card").geometry().height;
+  const float bare = element("component_card").geometry().height;
   // No account, no extensions: header, scope row, and the empty band of the
   // extensions heading.
-  EXPECT_FLOAT_EQ(bare, header + (tk::control_height - 8) + text_height("extensions-heading"));
-  EXPECT_FALSE(element("extensions-block").visible.get());
-  EXPECT_FALSE(element("credentials-cell").visible.get());
+  EXPECT_FLOAT_EQ(bare, header + (tk::control_height - 8) + text_height("extensions_heading"));
+  EXPECT_FALSE(element("extensions_block").visible.get());
+  EXPECT_FALSE(element("credentials_cell").visible.get());
   // The header: the taller column plus 8 above and below.
-  const tk::Rect text = in_card("text-column"), right = in_card("right-column");
+  const tk::Rect text = in_card("text_column"), right = in_card("right_column");
   EXPECT_FLOAT_EQ(text.y, 8);
   EXPECT_FLOAT_EQ(header, std::max(text.height, right.height) + 16);
-  EXPECT_FLOAT_EQ(in_card("selection-switch").y, 8);
+  EXPECT_FLOAT_EQ(in_card("selection_switch").y, 8);
 
   e.needs_account = true;
   e.extensions = extensions(3);
   show_card(e);
-  const tk::Rect cell = in_card("credentials-cell");
+  const tk::Rect cell = in_card("credentials_cell");
   EXPECT_FLOAT_EQ(cell.y, header);
   EXPECT_FLOAT_EQ(cell.height, 24);
-  const tk::Rect content = in_card("credentials-row");
+  const tk::Rect content = in_card("credentials_row");
   EXPECT_FLOAT_EQ(content.y, header - 16);
   EXPECT_FLOAT_EQ(content.height, 40);
   // The scope row moved down by 24; its content reaches 8 px up.
-  EXPECT_FLOAT_EQ(in_card("scope-choice").y, header + 24 - 8);
-  const float rows_height = 3 * element("extension-column").layout_children_list()[1]->geometry().height;
-  EXPECT_FLOAT_EQ(element("component-card").geometry().height, bare + 24 + rows_height);
-  EXPECT_FLOAT_EQ(in_card("accent-bar").height, text_height("extensions-heading") + rows_height);
+  EXPECT_FLOAT_EQ(in_card("scope_choice").y, header + 24 - 8);
+  const float rows_height = 3 * element("extension_column").layout_children_list()[1]->geometry().height;
+  EXPECT_FLOAT_EQ(element("component_card").geometry().height, bare + 24 + rows_height);
+  EXPECT_FLOAT_EQ(in_card("accent_bar").height, text_height("extensions_heading") + rows_height);
 }
 
 TEST_F(Cards, TitleRowBadgesAndWatermark) {
@@ -109,17 +109,17 @@ TEST_F(Cards, TitleRowBadgesAndWatermark) {
     ComponentEntry e = package();
     e.channel = static_cast<std::uint8_t>(channel);
     show_card(e);
-    EXPECT_EQ(element("badge-testing").visible.get(), channel == 1);
-    EXPECT_EQ(element("badge-unstable").visible.get(), channel == 2);
-    const tk::Rect row = in_card("title-row");
+    EXPECT_EQ(element("badge_testing").visible.get(), channel == 1);
+    EXPECT_EQ(element("badge_unstable").visible.get(), channel == 2);
+    const tk::Rect row = in_card("title_row");
     EXPECT_FLOAT_EQ(in_card("title").bottom(), row.bottom());
     EXPECT_FLOAT_EQ(in_card("version").bottom(), row.bottom() - 4);
-    for (const char* badge : {"badge-testing", "badge-unstable"}) {
+    for (const char* badge : {"badge_testing", "badge_unstable"}) {
       const auto& place = element(badge);
       if (!place.visible.get()) continue;
       const tk::Element& rect = *place.children().front();
       const tk::Element& label = *rect.children().front()->children().front();
-      const tk::Rect r = relative(rect, element("component-card"));
+      const tk::Rect r = relative(rect, element("component_card"));
       EXPECT_FLOAT_EQ(r.bottom(), row.bottom() - 5) << badge;
       EXPECT_FLOAT_EQ(r.x, in_card("version").right() + 8) << badge;
       EXPECT_FLOAT_EQ(r.width, label.geometry().width + 5) << badge;
@@ -135,7 +135,7 @@ TEST_F(Cards, TitleRowBadgesAndWatermark) {
   EXPECT_FLOAT_EQ(in_card("watermark").x, 0);
   EXPECT_FLOAT_EQ(in_card("watermark").y, -21);
   // Reaching beyond the card's right edge, drawn there: the card clips nothing.
-  EXPECT_GT(in_card("watermark").right(), element("component-card").geometry().width);
+  EXPECT_GT(in_card("watermark").right(), element("component_card").geometry().width);
   EXPECT_EQ(watermark_text(""), std::string(56, ' ') + ".");
 }
 
@@ -147,17 +147,17 @@ TEST_F(Cards, TheDefaultFontSizeScalesTextsNotFixedLengths) {
   e.channel = 1;
   e.extensions = extensions(1);
   show_card(e, 700);
-  EXPECT_FLOAT_EQ(in_card("accent-bar").width, 8);
+  EXPECT_FLOAT_EQ(in_card("accent_bar").width, 8);
   EXPECT_FLOAT_EQ(in_card("watermark").y, -30);
   EXPECT_FLOAT_EQ(element<tk::Text>("watermark").style().size, 220);
   EXPECT_FLOAT_EQ(element<tk::Text>("title").style().size, 40);
   EXPECT_FLOAT_EQ(element<tk::Text>("version").style().size, 16);
-  EXPECT_FLOAT_EQ(element<tk::Text>("upgrade-text").style().size, 16);
-  EXPECT_FLOAT_EQ(in_card("right-column").width, 120);
-  EXPECT_FLOAT_EQ(in_card("selection-switch").height, 40);
-  EXPECT_FLOAT_EQ(in_card("account-field").width, 250);
-  EXPECT_FLOAT_EQ(in_card("scope-choice").width, 300);
-  EXPECT_FLOAT_EQ(in_card("credentials-cell").height, 24);
+  EXPECT_FLOAT_EQ(element<tk::Text>("upgrade_text").style().size, 16);
+  EXPECT_FLOAT_EQ(in_card("right_column").width, 120);
+  EXPECT_FLOAT_EQ(in_card("selection_switch").height, 40);
+  EXPECT_FLOAT_EQ(in_card("account_field").width, 250);
+  EXPECT_FLOAT_EQ(in_card("scope_choice").width, 300);
+  EXPECT_FLOAT_EQ(in_card("credentials_cell").height, 24);
 }
 
 TEST_F(Cards, StateTextByInstalledVersionAndSelection) {
@@ -168,11 +168,11 @@ TEST_F(Cards, StateTextByInstalledVersionAndSelection) {
     const char* shown;  // null: none
     std::string text;
   } cases[] = {
-      {true, "9.2", "", "upgrade-text", "Will be upgraded from 9.2"},
-      {true, "", "10.3.1", "reinstall-text", "Will be reinstalled"},
+      {true, "9.2", "", "upgrade_text", "Will be upgraded from 9.2"},
+      {true, "", "10.3.1", "reinstall_text", "Will be reinstalled"},
       {true, "", "", nullptr, ""},
-      {false, "9.2", "", "kept-text", "Already installed, will be kept"},
-      {false, "", "10.3.1", "kept-text", "Already installed, will be kept"},
+      {false, "9.2", "", "kept_text", "Already installed, will be kept"},
+      {false, "", "10.3.1", "kept_text", "Already installed, will be kept"},
       {false, "", "", nullptr, ""},
   };
   for (const Case& c : cases) {
@@ -184,12 +184,12 @@ TEST_F(Cards, StateTextByInstalledVersionAndSelection) {
     show_card(e);
     std::vector<std::string> visible;
     for (const auto& item : window.items())
-      if (item.visible && (item.name == "upgrade-text" || item.name == "reinstall-text" || item.name == "kept-text")) {
+      if (item.visible && (item.name == "upgrade_text" || item.name == "reinstall_text" || item.name == "kept_text")) {
         visible.push_back(item.name);
         EXPECT_EQ(item.label, c.text);
       }
     EXPECT_EQ(visible, c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{});
-    EXPECT_EQ(element<tk::ToggleSwitch>("selection-switch").checked.get(), c.selected);
+    EXPECT_EQ(element<tk::ToggleSwitch>("selection_switch").checked.get(), c.selected);
   }
 }
 
@@ -209,30 +209,30 @@ TEST_F(Cards, LongTextsWrapOrStayOnOneLineInTheirCells) {
   const float w = 745;
   // The title stays on one line, cut at the text column's end.
   EXPECT_FLOAT_EQ(in_card("title").y, in_card("version").bottom() + 4 - in_card("title").height);
-  EXPECT_LE(in_card("badge-unstable").right(), w - 132 + 0.5f);
+  EXPECT_LE(in_card("badge_unstable").right(), w - 132 + 0.5f);
   EXPECT_TRUE(element("title").clip.get());
   // The description wraps within the text column and the header grows.
   EXPECT_LE(in_card("description").right(), w - 132);
-  EXPECT_GT(in_card("description").height, 3 * text_height("extensions-heading"));
+  EXPECT_GT(in_card("description").height, 3 * text_height("extensions_heading"));
   EXPECT_GT(in_card("header").height, short_header);
   // The switch stays at the top right; the state text wraps under it.
-  EXPECT_FLOAT_EQ(in_card("selection-switch").y, 8);
-  EXPECT_FLOAT_EQ(in_card("right-column").x, w - 128);
-  const auto& upgrade = element<tk::Text>("upgrade-text");
-  EXPECT_FLOAT_EQ(in_card("upgrade-text").width, 120);
-  EXPECT_FLOAT_EQ(in_card("upgrade-text").y, 8 + 40);
+  EXPECT_FLOAT_EQ(in_card("selection_switch").y, 8);
+  EXPECT_FLOAT_EQ(in_card("right_column").x, w - 128);
+  const auto& upgrade = element<tk::Text>("upgrade_text");
+  EXPECT_FLOAT_EQ(in_card("upgrade_text").width, 120);
+  EXPECT_FLOAT_EQ(in_card("upgrade_text").y, 8 + 40);
   EXPECT_GT(const_cast<tk::Text&>(upgrade).layout_for(120).lines.size(), 1u);
   // Twelve rows, one under the other.
-  const auto rows = element("extension-column").layout_children_list();
+  const auto rows = element("extension_column").layout_children_list();
   ASSERT_EQ(rows.size(), 13u);
   for (std::size_t i = 2; i < rows.size(); ++i)
     EXPECT_FLOAT_EQ(rows[i]->geometry().y, rows[i - 1]->geometry().bottom());
-  EXPECT_FLOAT_EQ(relative(*rows[12], element("component-card")).bottom(),
-                  element("component-card").geometry().height);
+  EXPECT_FLOAT_EQ(relative(*rows[12], element("component_card")).bottom(),
+                  element("component_card").geometry().height);
 }
 
 TEST_F(Cards, AClickAnywhereOnTheHeaderTogglesTheSelectionOnce) {
-  for (const char* target : {"title", "description", "upgrade-text", "selection-switch", "version"}) {
+  for (const char* target : {"title", "description", "upgrade_text", "selection_switch", "version"}) {
     SCOPED_TRACE(target);
     selections.clear();
     ComponentEntry e = package();
@@ -242,14 +242,14 @@ TEST_F(Cards, AClickAnywhereOnTheHeaderTogglesTheSelectionOnce) {
     click(element(target));
     EXPECT_EQ(selections, (std::vector<std::pair<bool, bool>>{{false, true}}));
     EXPECT_FALSE(card.entry.get().selected);
-    EXPECT_FALSE(element<tk::ToggleSwitch>("selection-switch").checked.get());
-    EXPECT_TRUE(element("kept-text").visible.get());
+    EXPECT_FALSE(element<tk::ToggleSwitch>("selection_switch").checked.get());
+    EXPECT_TRUE(element("kept_text").visible.get());
   }
 }
 
 TEST_F(Cards, TheSwitchKeyboardToggleSelectsToo) {
   show_card(package());
-  window.set_focus(&element("selection-switch"));
+  window.set_focus(&element("selection_switch"));
   key(tk::Key::Space);
   EXPECT_EQ(selections, (std::vector<std::pair<bool, bool>>{{false, false}}));
 }
@@ -264,14 +264,14 @@ TEST_F(Cards, FollowsItsRowUntilItsOwnFirstEdit) {
   window.update();
   EXPECT_EQ(element<tk::Text>("title").text.get(), "Replaced");
   // A scope choice stores the card's own copy.
-  element<tk::ComboBox>("scope-choice").choose(1);
+  element<tk::ComboBox>("scope_choice").choose(1);
   EXPECT_EQ(selections, (std::vector<std::pair<bool, bool>>{{true, true}}));
   EXPECT_TRUE(card.entry.get().current_user);
   e.title = "Later";
   row = e;
   window.update();
   EXPECT_EQ(element<tk::Text>("title").text.get(), "Replaced");
-  EXPECT_EQ(element<tk::ComboBox>("scope-choice").current_index.get(), 1);
+  EXPECT_EQ(element<tk::ComboBox>("scope_choice").current_index.get(), 1);
 }
 
 TEST_F(Cards, ExtensionAndCredentialEditsReportAndLeaveTheEntry) {
@@ -279,22 +279,22 @@ TEST_F(Cards, ExtensionAndCredentialEditsReportAndLeaveTheEntry) {
   e.needs_account = true;
   e.extensions = extensions(2);
   auto& card = show_card(e);
-  click(*element("extension-column").layout_children_list()[2]);
+  click(*element("extension_column").layout_children_list()[2]);
   ASSERT_EQ(extension_checks.size(), 1u);
   // The record as the model holds it, checked as built, and the new state.
   EXPECT_EQ(extension_checks[0].first, (ExtensionEntry{"Module number 2", "ext2", "Extension 2", true}));
   EXPECT_FALSE(extension_checks[0].second);
-  click(element("account-field"));
+  click(element("account_field"));
   type("a");
   EXPECT_EQ(credentials, (std::vector<std::pair<std::string, std::string>>{{"a", ""}}));
   EXPECT_EQ(card.entry.get(), e);
   EXPECT_TRUE(selections.empty());
   // Unselected, an extension row still toggles; its switch looks disabled.
   click(element("title"));
-  auto rows = element("extension-column").layout_children_list();
+  auto rows = element("extension_column").layout_children_list();
   auto& first = dynamic_cast<ExtensionRow&>(*rows[1]);
   EXPECT_FALSE(first.enabled.get());
-  EXPECT_FALSE(element<tk::LineEdit>("account-field").enabled.get());
+  EXPECT_FALSE(element<tk::LineEdit>("account_field").enabled.get());
   click(first);
   ASSERT_EQ(extension_checks.size(), 2u);
   EXPECT_EQ(extension_checks[1].first.id, "ext1");
@@ -317,13 +317,13 @@ TEST_F(Cards, TwoCardsShowTheSameStatusPicture) {
   for (ComponentCard* card : cards) {
     int shown = 0;
     for (const auto& item : window.items()) {
-      if (item.name.rfind("status-", 0) != 0 || item.name == "status-icons") continue;
+      if (item.name.rfind("status_", 0) != 0 || item.name == "status_icons") continue;
       const tk::Element* e = item.element;
       bool inside = false;
       for (const tk::Element* p = e; p; p = p->parent()) inside = inside || p == card;
       if (inside && e->opacity.get() == 1.f) {
         ++shown;
-        EXPECT_EQ(item.name, "status-ko");
+        EXPECT_EQ(item.name, "status_ko");
       }
     }
     EXPECT_EQ(shown, 1);

@@ -28,8 +28,8 @@ class CredentialsRows : public CardTest {
     return host(make_credentials_row(entry, [] { return CredentialsStatus::None; }, credentials_texts(),
                                      [this](const std::string& a, const std::string& p) { edits.push_back({a, p}); }));
   }
-  tk::LineEdit& account() { return element<tk::LineEdit>("account-field"); }
-  tk::LineEdit& password() { return element<tk::LineEdit>("password-field"); }
+  tk::LineEdit& account() { return element<tk::LineEdit>("account_field"); }
+  tk::LineEdit& password() { return element<tk::LineEdit>("password_field"); }
 
   tk::Property<ComponentEntry> entry;
   std::vector<Edit> edits;
@@ -66,15 +66,15 @@ TEST_F(CredentialsRows, UnselectedDisablesTheFieldsAndDimsTheIcons) {
   ComponentEntry e = package();
   e.account = "ops";
   auto& row = show_row(e);
-  const tk::Rect icon = element("account-icon").window_geometry();
+  const tk::Rect icon = element("account_icon").window_geometry();
   const int selected_ink = darkest(window.render(), icon);
   e.selected = false;
   entry = e;
   window.update();
   EXPECT_FALSE(account().enabled.get());
   EXPECT_FALSE(password().enabled.get());
-  EXPECT_FLOAT_EQ(element("account-icon").opacity.get(), 0.3f);
-  EXPECT_FLOAT_EQ(element("key-icon").opacity.get(), 0.3f);
+  EXPECT_FLOAT_EQ(element("account_icon").opacity.get(), 0.3f);
+  EXPECT_FLOAT_EQ(element("key_icon").opacity.get(), 0.3f);
   // Black ink at 0.3 over the light background (#fafafa).
   const int dimmed_ink = darkest(window.render(), icon);
   EXPECT_LT(selected_ink, 20);
@@ -87,10 +87,10 @@ TEST_F(CredentialsRows, UnselectedDisablesTheFieldsAndDimsTheIcons) {
   // Geometry: icons 24 wide, fields 250, spacing 8, all in a 40 px content.
   EXPECT_FLOAT_EQ(relative(account(), row).x, 32);
   EXPECT_FLOAT_EQ(account().geometry().width, 250);
-  EXPECT_FLOAT_EQ(relative(element("key-icon"), row).x, 32 + 250 + 8);
+  EXPECT_FLOAT_EQ(relative(element("key_icon"), row).x, 32 + 250 + 8);
   EXPECT_FLOAT_EQ(relative(password(), row).x, 32 + 250 + 8 + 32);
   EXPECT_FLOAT_EQ(password().geometry().width, 250);
-  EXPECT_FLOAT_EQ(relative(element("status-icons"), row).x, 2 * (32 + 250 + 8));
+  EXPECT_FLOAT_EQ(relative(element("status_icons"), row).x, 2 * (32 + 250 + 8));
 }
 
 TEST_F(CredentialsRows, ShiftInsertPastesIntoTheFocusedField) {

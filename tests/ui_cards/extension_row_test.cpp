@@ -30,12 +30,12 @@ std::unique_ptr<ExtensionRow> extension_row(RowPage& page, ExtensionEntry entry,
 }
 
 TEST_F(ExtensionRows, AClickAnywhereTogglesOnceEnabledOrNot) {
-  for (const char* target : {"extension-title", "extension-description", "extension-switch"}) {
+  for (const char* target : {"extension_title", "extension_description", "extension_switch"}) {
     for (const bool enabled : {true, false}) {
       SCOPED_TRACE(std::string(target) + (enabled ? " enabled" : " disabled"));
       RowPage page;
       host(extension_row(page, {"Mail server backup", "mail", "Mail", true}, enabled), 500);
-      auto& sw = element<tk::ToggleSwitch>("extension-switch");
+      auto& sw = element<tk::ToggleSwitch>("extension_switch");
       EXPECT_TRUE(sw.checked.get());
       EXPECT_EQ(sw.enabled.get(), enabled);
       click(element(target));
@@ -52,7 +52,7 @@ TEST_F(ExtensionRows, SpaceOnTheFocusedSwitchTogglesLikeAClick) {
   RowPage page;
   host(extension_row(page, {"Mail server backup", "mail", "Mail", true}), 500);
   window.focus_next();
-  ASSERT_EQ(window.focus_element(), &element("extension-switch"));
+  ASSERT_EQ(window.focus_element(), &element("extension_switch"));
   key(tk::Key::Space);
   EXPECT_EQ(page.toggles, std::vector<bool>{false});
   EXPECT_FALSE(page.row->entry.get().checked);
@@ -66,22 +66,22 @@ TEST_F(ExtensionRows, FollowsItsRecordUntilTheFirstClick) {
   window.update();
   record = ExtensionEntry{"Mail server backup", "mail", "Mail", false};
   window.update();
-  EXPECT_FALSE(element<tk::ToggleSwitch>("extension-switch").checked.get());
-  click(element("extension-title"));
+  EXPECT_FALSE(element<tk::ToggleSwitch>("extension_switch").checked.get());
+  click(element("extension_title"));
   EXPECT_TRUE(row.entry.get().checked);
   // Its own copy from now on.
   record = ExtensionEntry{"Renamed", "mail", "Mail", false};
   window.update();
   EXPECT_EQ(row.entry.get().description, "Mail server backup");
-  EXPECT_TRUE(element<tk::ToggleSwitch>("extension-switch").checked.get());
+  EXPECT_TRUE(element<tk::ToggleSwitch>("extension_switch").checked.get());
 }
 
 TEST_F(ExtensionRows, TitleKeepsItsWidthDescriptionTakesTheRest) {
   RowPage page;
   auto& row = host(extension_row(page, {std::string(300, 'd'), "mail", "A rather long extension title", true}), 500);
-  const auto& title = element<tk::Text>("extension-title");
-  const auto& description = element<tk::Text>("extension-description");
-  const auto& sw = element("extension-switch");
+  const auto& title = element<tk::Text>("extension_title");
+  const auto& description = element<tk::Text>("extension_description");
+  const auto& sw = element("extension_switch");
   const float natural = tk::layout_text(title.text.get(), title.style()).width;
   EXPECT_NEAR(relative(title, row).width, natural, 0.5f);
   EXPECT_NEAR(relative(description, row).x, natural + 4, 0.5f);

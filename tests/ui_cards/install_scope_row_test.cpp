@@ -25,9 +25,9 @@ TEST_F(InstallScopeRows, ShowsTheChoiceOrTheOneAllowedScope) {
     bool all, mine;
     const char* shown;  // null: the label alone
   } cases[] = {
-      {true, true, "scope-choice"},
-      {true, false, "scope-all-users"},
-      {false, true, "scope-this-user"},
+      {true, true, "scope_choice"},
+      {true, false, "scope_all_users"},
+      {false, true, "scope_this_user"},
       {false, false, nullptr},
   };
   for (const Case& c : cases) {
@@ -38,14 +38,14 @@ TEST_F(InstallScopeRows, ShowsTheChoiceOrTheOneAllowedScope) {
     e.allow_current_user = c.mine;
     entry = e;
     auto& row = host(make_install_scope_row(entry, scope_texts(), [](bool) {}));
-    for (const char* name : {"scope-choice", "scope-all-users", "scope-this-user"})
+    for (const char* name : {"scope_choice", "scope_all_users", "scope_this_user"})
       EXPECT_EQ(element(name).visible.get(), c.shown && std::string(name) == c.shown) << name;
-    const auto& label = element<tk::Text>("scope-label");
+    const auto& label = element<tk::Text>("scope_label");
     EXPECT_TRUE(label.visible.get());
     EXPECT_FLOAT_EQ(relative(label, row).x, 8);
     // The cell keeps the box's width whichever alternative shows, and the
     // content reaches 8 px above the row.
-    const auto& box = element("scope-choice");
+    const auto& box = element("scope_choice");
     EXPECT_FLOAT_EQ(relative(box, row).x, 8 + label.geometry().width + 4);
     EXPECT_FLOAT_EQ(box.geometry().width, 300);
     EXPECT_FLOAT_EQ(relative(box, row).y, -8);
@@ -62,7 +62,7 @@ TEST_F(InstallScopeRows, TheChoiceFollowsTheEntryAndReportsTheScope) {
     e.current_user = current_user;
     entry = e;
   }));
-  auto& box = element<tk::ComboBox>("scope-choice");
+  auto& box = element<tk::ComboBox>("scope_choice");
   EXPECT_EQ(box.items.get(), (std::vector<std::string>{"all users", "this user only"}));
   EXPECT_EQ(box.current_index.get(), 0);
   box.choose(1);

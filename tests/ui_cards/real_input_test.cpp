@@ -37,9 +37,9 @@ TEST_F(RealInput, DISABLED_CardEditsThroughX) {
       return std::to_string(int(r.x + r.width / 2)) + " " + std::to_string(int(r.y + r.height / 2));
     };
     targets << "title " << centre_of(in_card(0, "title")) << "\n"
-            << "account " << centre_of(in_card(0, "account-field")) << "\n"
-            << "password " << centre_of(in_card(0, "password-field")) << "\n"
-            << "extension " << centre_of(in_card(0, "extension-description")) << "\n";
+            << "account " << centre_of(in_card(0, "account_field")) << "\n"
+            << "password " << centre_of(in_card(0, "password_field")) << "\n"
+            << "extension " << centre_of(in_card(0, "extension_description")) << "\n";
   }
   tk::Timer give_up = loop.start_timer(60s, [&] { loop.quit(); }, false);
   ASSERT_TRUE(loop.run().has_value());

@@ -61,7 +61,7 @@ TEST_F(SelectionPage, ASelectionToggleWritesTheRowBackThenReportsIt) {
   EXPECT_EQ(model->row_data(0), rows[0]) << "the other row stays";
 
   // A scope choice on the first card.
-  static_cast<tk::ComboBox&>(in_card(0, "scope-choice")).choose(1);
+  static_cast<tk::ComboBox&>(in_card(0, "scope_choice")).choose(1);
   EXPECT_EQ(model->replacements, (std::vector<std::size_t>{1, 1, 0, 0}));
   ASSERT_EQ(toggled.size(), 2u);
   EXPECT_TRUE(toggled[1].current_user);
@@ -71,10 +71,10 @@ TEST_F(SelectionPage, ASelectionToggleWritesTheRowBackThenReportsIt) {
 
 TEST_F(SelectionPage, EachCharacterTypedWritesBothFieldsIntoTheRow) {
   show_rows(two_packages());
-  click(window(), centre(in_card(0, "account-field")));
+  click(window(), centre(in_card(0, "account_field")));
   type(window(), "Z");
   type(window(), "é");
-  click(window(), centre(in_card(0, "password-field")));
+  click(window(), centre(in_card(0, "password_field")));
   type(window(), "p");
   EXPECT_EQ(model->replacements, (std::vector<std::size_t>(6, 0)));
   ASSERT_EQ(changed.size(), 3u);
@@ -89,7 +89,7 @@ TEST_F(SelectionPage, EachCharacterTypedWritesBothFieldsIntoTheRow) {
 TEST_F(SelectionPage, AnExtensionToggleReportsWithoutWritingBack) {
   const auto packages = two_packages();
   show_rows(packages);
-  const auto rows = in_card(0, "extension-column").layout_children_list();
+  const auto rows = in_card(0, "extension_column").layout_children_list();
   click(window(), centre(*rows[1]));
   EXPECT_TRUE(model->replacements.empty());
   ASSERT_EQ(extension_toggles.size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(SelectionPage, AReplacedModelMakesNewCardsFromItsRows) {
   rows[0].has_auth_key = true;
   show_rows(rows);
   EXPECT_TRUE(card(0).entry.get().selected);
-  EXPECT_EQ(static_cast<tk::LineEdit&>(in_card(0, "password-field")).placeholder.get(),
+  EXPECT_EQ(static_cast<tk::LineEdit&>(in_card(0, "password_field")).placeholder.get(),
             "authentication key configured");
 }
 
@@ -117,8 +117,8 @@ TEST_F(SelectionPage, EveryCardShowsTheWindowsCheckOutcome) {
   main->set_credentials_status(CredentialsStatus::CannotConnect);
   show_rows(rows);
   for (std::size_t i : {0u, 1u}) {
-    EXPECT_EQ(in_card(i, "status-lan-disconnect").opacity.get(), 1.f);
-    EXPECT_EQ(in_card(i, "status-ok").opacity.get(), 0.f);
+    EXPECT_EQ(in_card(i, "status_lan_disconnect").opacity.get(), 1.f);
+    EXPECT_EQ(in_card(i, "status_ok").opacity.get(), 0.f);
   }
 }
 

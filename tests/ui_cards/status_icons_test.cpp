@@ -15,19 +15,19 @@ namespace {
 using namespace std::chrono_literals;
 using StatusIcons = CardTest;
 
-const char* const pictures[] = {"status-ok", "status-ko", "status-alert", "status-lock-off", "status-lan-disconnect"};
+const char* const pictures[] = {"status_ok", "status_ko", "status_alert", "status_lock_off", "status_lan_disconnect"};
 
 TEST_F(StatusIcons, EachOutcomeShowsItsOwnPicture) {
   const std::map<int, const char*> shown{
-      {0, nullptr}, {1, nullptr}, {2, "status-ok"}, {3, "status-ko"},
-      {4, "status-lock-off"}, {5, "status-lan-disconnect"}, {6, "status-alert"},
+      {0, nullptr}, {1, nullptr}, {2, "status_ok"}, {3, "status_ko"},
+      {4, "status_lock_off"}, {5, "status_lan_disconnect"}, {6, "status_alert"},
   };
   for (const auto& [value, picture] : shown) {
     SCOPED_TRACE(value);
     const auto status = static_cast<CredentialsStatus>(value);
     host(make_status_icons([status] { return status; }));
     const tk::Image image = window.render();
-    const tk::Rect area = element("status-icons").window_geometry();
+    const tk::Rect area = element("status_icons").window_geometry();
     for (const char* name : pictures)
       EXPECT_EQ(element(name).opacity.get(), picture && std::string(name) == picture ? 1.f : 0.f) << name;
     // Something is drawn exactly when a picture shows.
@@ -53,9 +53,9 @@ TEST_F(StatusIcons, ANewOutcomeCrossFadesInAHundredMilliseconds) {
   loop.set_quit_on_last_window_hidden(false);
   tk::Property<CredentialsStatus> status{CredentialsStatus::Accepted};
   host(make_status_icons([&] { return status.get(); }));
-  auto& ok = element("status-ok");
-  auto& ko = element("status-ko");
-  const tk::Rect area = element("status-icons").window_geometry();
+  auto& ok = element("status_ok");
+  auto& ko = element("status_ko");
+  const tk::Rect area = element("status_icons").window_geometry();
   const auto [full_green, no_red] = green_and_red(window.render(), area);
   EXPECT_GT(full_green, 100);
   EXPECT_EQ(no_red, 0);
