@@ -22,6 +22,7 @@ class EventLoop {
   // Runs until quit(), or until the last visible window is hidden while that
   // rule is on (it is by default).
   VoidResult run();
+  // From any thread.
   void quit();
   void set_quit_on_last_window_hidden(bool on);
   bool running() const;
@@ -46,8 +47,9 @@ class EventLoop {
 };
 
 // Hands a one-shot closure to the UI thread, from any thread. Returns false
-// when no event loop exists or it has ended; the closure (and what it owns)
-// is then destroyed at once.
+// when no event loop exists, it has ended, or it cannot be woken; the closure
+// (and what it owns) is then destroyed at once. Safe to call while the
+// process ends.
 bool post_to_ui(std::move_only_function<void()> closure);
 
 class Timer {

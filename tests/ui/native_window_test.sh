@@ -25,8 +25,8 @@ check() {
   if [ -z "$id" ]; then
     echo "$mode: window '$title' did not appear"; status=1
   else
-    # outer=L,T,W,H client=X,Y
-    IFS=', =' read -r _ left top width height _ cx cy <<<"$(echo "$line" | tr -s ' ')"
+    # outer=L,T,W,H client=X,Y install=X,Y cancel=X,Y
+    IFS=', =' read -r _ left top width height _ cx cy _ ix iy _ kx ky <<<"$(echo "$line" | tr -s ' ')"
     local want_left=$(( (screen_w - width) / 2 )) want_top=$(( (screen_h - height) / 2 ))
     [ "$want_left" -gt 0 ] || want_left=0
     [ "$want_top" -gt 0 ] || want_top=0
@@ -37,6 +37,16 @@ check() {
     [ "$xy" = "$cx,$cy" ] || { echo "$mode: the X window is not where Windows placed the client"; status=1; }
     if [ "$mode" = large ]; then
       [ "$width" -gt "$screen_w" ] && [ "$height" -gt "$screen_h" ] || { echo "large: not larger than the screen"; status=1; }
+    else
+      # Real clicks: Install while disabled (nothing), Cancel (enables it),
+      # Install (fires), Cancel (hides the window).
+      xdotool windowfocus --sync "$id" 2>/dev/null || true
+      for at in "$ix $iy" "$kx $ky" "$ix $iy" "$kx $ky"; do
+        # shellcheck disable=SC2086
+        xdotool mousemove --window "$id" $at click 1
+        sleep 0.3
+      done
+      for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     fi
   fi
   touch "$done_file"

@@ -92,7 +92,6 @@ TEST(Posting, ManyPostsFromSeveralThreadsWhileTheLoopEnds) {
   EXPECT_FALSE(ran_after_end);
   EXPECT_EQ(off_thread, 0);
   EXPECT_EQ(counts.destroyed, threads * per_thread) << "every payload went, run, refused or dropped";
-  EXPECT_EQ(counts.ran + counts.refused + (threads * per_thread - counts.ran - counts.refused), threads * per_thread);
 
   // After the end a post is refused and its payload goes at once.
   Counts late;
@@ -132,19 +131,21 @@ TEST(Posting, AFailedWakeRefusesInsteadOfKeepingTheClosure) {
 }
 
 // Detached workers go on posting while the process ends: the process must
-// end cleanly.
+// end cleanly. The race is not hit on every run, so it is run several times.
 TEST(Posting, LatePostsWhileTheProcessEndsAreDropped) {
-  std::wstring command = L"\"" + std::filesystem::path(LATE_POSTER_EXE).wstring() + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0) << "the process did not end";
-  DWORD code = 99;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  EXPECT_EQ(code, 0u);
+  for (int run = 0; run < 8; ++run) {
+    std::wstring command = L"\"" + std::filesystem::path(LATE_POSTER_EXE).wstring() + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0) << "the process did not end";
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_EQ(code, 0u) << "run " << run << (code == 77 ? ": a thread faulted while the process ended" : "");
+  }
 }
 
 }  // namespace

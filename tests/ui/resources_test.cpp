@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -73,6 +74,10 @@ TEST_F(MainWindowTest, ApplyResourcesFillsTextsIconAndLinkHandler) {
   globals.resources.texts = ui::UiTexts{};
   apply_resources(globals);
   EXPECT_EQ(globals.resources.texts.get(), localized_ui_texts(user_preferred_languages()));
+  // Run once more under a French locale by the build (see CMakeLists.txt).
+  if (const char* expected = std::getenv("UI_EXPECT_INSTALL_TITLE")) {
+    EXPECT_EQ(globals.resources.texts.get().install_title, expected);
+  }
   const tk::Image* icon = globals.resources.icon.get().raster();
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->width, icon->height);

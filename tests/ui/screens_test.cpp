@@ -53,6 +53,21 @@ const State states[] = {
        w.set_error_kind("Insufficient privileges");
      }},
     {"progress", [](ui::MainWindow& w) { fill_progress_scene(w); }},
+    {"progress_long_texts",
+     [](ui::MainWindow& w) {
+       fill_progress_scene(w);
+       w.set_package_short_title("A short title far too long for the view \u05e9\u05dc\u05d5\u05dd \U0001F4BE");
+       w.set_package_title(std::string(300, 'W'));
+       w.set_step_title("e\u0301\u0308 \u0645\u0631\u062d\u0628\u0627 " + std::string(200, 'x'));
+     }},
+    {"selection_long_error",
+     [](ui::MainWindow& w) {
+       fill_selection_scene(w);
+       fill_error(w);
+       std::string detail;
+       for (int i = 0; i < 5; ++i) detail += std::string(1000, 'x') + "\n";
+       w.set_error_detail(detail + "end of the detail " + std::string(3000, 'y'));
+     }},
     {"progress_error",
      [](ui::MainWindow& w) {
        fill_progress_scene(w);
@@ -84,7 +99,7 @@ TEST_F(Screens, EveryPageAndState) {
       }
     }
   }
-  EXPECT_EQ(written, 80);
+  EXPECT_EQ(written, 96);
 }
 
 // The open about overlay, which a click brings up.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "toolkit/event_loop.hpp"
 #include "ui/main_window.hpp"
@@ -31,7 +32,22 @@ int main(int argc, char** argv) {
   main->set_window_title(argv[1]);
   norvane::apply_resources(*main->shared_globals());
   tk::Window& window = main->window();
-  if (std::string(argv[3]) == "large") window.set_scale_factor(3.f);
+  const bool large = std::string(argv[3]) == "large";
+  if (large) window.set_scale_factor(3.f);
+  // A page with buttons for the real clicks: Install starts disabled; the
+  // first Cancel enables it, the second hides the window.
+  int install_clicks = 0, cancel_clicks = 0;
+  norvane::ui::ComponentEntry row;
+  row.extensions = tk::make_vector_model<norvane::ui::ExtensionEntry>();
+  row.id = "backup";
+  row.title = "Backup";
+  main->set_component_rows(tk::make_vector_model(std::vector<norvane::ui::ComponentEntry>{row}));
+  main->set_install_allowed(false);
+  main->on_install_clicked([&] { ++install_clicks; });
+  main->on_cancel_clicked([&] {
+    if (++cancel_clicks == 1) main->set_install_allowed(true);
+    else main->hide();
+  });
   if (auto centred = norvane::center_window(*main); !centred) return 1;
   norvane::disable_maximize(window);
 
@@ -52,8 +68,14 @@ int main(int argc, char** argv) {
     GetWindowRect(hwnd, &r);
     POINT client{0, 0};
     ClientToScreen(hwnd, &client);
-    std::printf("outer=%ld,%ld,%ld,%ld client=%ld,%ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top,
-                client.x, client.y);
+    auto centre = [&](const char* name) {
+      tk::Rect b = w.window().find(name)->window_geometry();
+      const float s = w.window().scale_factor();
+      return POINT{static_cast<LONG>((b.x + b.width / 2) * s), static_cast<LONG>((b.y + b.height / 2) * s)};
+    };
+    POINT install = centre("install"), cancel = centre("cancel");
+    std::printf("outer=%ld,%ld,%ld,%ld client=%ld,%ld install=%ld,%ld cancel=%ld,%ld\n", r.left, r.top,
+                r.right - r.left, r.bottom - r.top, client.x, client.y, install.x, install.y, cancel.x, cancel.y);
     std::fflush(stdout);
   });
 
@@ -71,7 +93,8 @@ int main(int argc, char** argv) {
       std::printf("late closure ran\n");
     });
   }).join();
-  std::printf("late_post_dropped=%d payload_freed=%d buttons_ok=%d\n", accepted ? 0 : 1, watch.expired() ? 1 : 0,
-              buttons_ok ? 1 : 0);
-  return !accepted && watch.expired() && buttons_ok ? 0 : 1;
+  std::printf("late_post_dropped=%d payload_freed=%d buttons_ok=%d install_clicks=%d cancel_clicks=%d\n",
+              accepted ? 0 : 1, watch.expired() ? 1 : 0, buttons_ok ? 1 : 0, install_clicks, cancel_clicks);
+  const bool clicks_ok = large || (install_clicks == 1 && cancel_clicks == 2);
+  return !accepted && watch.expired() && buttons_ok && clicks_ok ? 0 : 1;
 }
