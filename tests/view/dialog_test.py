@@ -177,6 +177,15 @@ class Wine:
                                 stdin=subprocess.DEVNULL)
         return result.returncode == 0
 
+    def reg_value(self, key, name):
+        result = subprocess.run([self.run_script, "reg", "query", key, "/v", name, "/reg:64"], capture_output=True,
+                                stdin=subprocess.DEVNULL, text=True, errors="replace")
+        for line in result.stdout.splitlines():
+            parts = line.split()
+            if len(parts) >= 3 and parts[0] == name:
+                return parts[-1]
+        return None
+
     def reg_delete(self, key):
         subprocess.run([self.run_script, "reg", "delete", key, "/f", "/reg:64"], capture_output=True,
                        stdin=subprocess.DEVNULL)
@@ -437,6 +446,25 @@ def scenario_folder_install_and_configure(wine, args):
     configured = [line for line in lines if line.split("|")[0].endswith("console.exe")]
     check(len(configured) == 1, "the configuration application ran %d times: %s" % (len(configured), lines))
     check(configured[0].split("|", 1)[1] == "", "it got arguments: %s" % configured[0])
+
+
+def scenario_reinstall_then_upgrade(wine, args):
+    """What is installed is selected again: Install reinstalls it, and a
+    newer source upgrades it."""
+    agent_key = "HKLM\\%s\\NorvaneDialogTestbackup" % UNINSTALL
+    silent = wine.start(["--silent", "--source=" + folder(args, "two")], name="silent")
+    expect_exit(wine, silent, 0, timeout=180)
+    check(wine.reg_value(agent_key, "DisplayVersion") == "1.0.0", "the silent install did not install 1.0.0")
+    for source, version in (("two", "1.0.0"), ("newer", "1.0.1")):
+        process, wid, geometry = selection(wine, folder(args, source))
+        press(wine, wid, geometry, 1, "cards-" + source)
+        wine.wait_window(140, timeout=60)
+        geometry, pixels = finish_page(wine)
+        look(wine, geometry, "finish-" + source)
+        check(not has_error_block(pixels), "the %s run failed" % source)
+        press(wine, wid, geometry, 0)
+        expect_exit(wine, process, 0)
+        check(wine.reg_value(agent_key, "DisplayVersion") == version, "not at %s after the %s run" % (version, source))
 
 
 def scenario_http_loading_then_cancel(wine, args):

@@ -6,6 +6,7 @@ component programs are the stand-in agent; sizes and SHA-1s are computed here.
   two      backup (all users, registers itself) and backup-ui (this user,
            the configuration application)
   deps     backup-ui and backup-tools, which needs the .NET 8 runtime
+  newer    the packages of "two" one version later
   odd      a colour that is no colour and texts only in French, beside a
            package whose manifest is not JSON
 """
@@ -76,7 +77,8 @@ def main():
                   components=[component(agent_files)])
     odd["title"] = {"fr": "Agent de sauvegarde"}
     odd["description"] = {"fr": "Seulement en français."}
-    for name, manifests in (("two", [backup, console]), ("deps", [console, tools]), ("odd", [odd])):
+    newer = [dict(m, version="1.0.1") for m in (backup, console)]
+    for name, manifests in (("two", [backup, console]), ("newer", newer), ("deps", [console, tools]), ("odd", [odd])):
         for manifest in manifests:
             write(out / name, json.loads(json.dumps(manifest)), agent)
     broken = out / "odd" / "backup-ui" / "windows.manifest" / "stable" / "1.0.0"
