@@ -11,7 +11,8 @@
 //                        the program's path, "|" and its argument text
 // NORVANE_STANDIN_EXIT   "first-argument=code" pairs separated by ";"
 // NORVANE_STANDIN_TOKEN  file to which one line per start is appended: the
-//                        argument text, "|" and "elevated" or "limited"
+//                        argument text, "|" and "elevated" (with the
+//                        administrator's rights) or "limited"
 #include <windows.h>
 #include <shlobj.h>
 
@@ -93,6 +94,8 @@ void append_line(const std::wstring& file, const std::string& line) {
   CloseHandle(h);
 }
 
+// Elevated, and the Administrators group counts for access: a token made
+// restricted may still read as elevated without the group's rights.
 bool token_elevated() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
@@ -100,7 +103,13 @@ bool token_elevated() {
   DWORD size = 0;
   BOOL ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
   CloseHandle(token);
-  return ok && elevation.TokenIsElevated != 0;
+  BYTE admins[SECURITY_MAX_SID_SIZE];
+  DWORD admins_size = sizeof admins;
+  BOOL member = FALSE;
+  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &admins_size) ||
+      !CheckTokenMembership(nullptr, admins, &member))
+    member = FALSE;
+  return ok && elevation.TokenIsElevated != 0 && member;
 }
 
 int exit_code_for(const std::wstring& first) {

@@ -186,31 +186,29 @@ namespace {
 
 Error token_error(const char* what) { return Error::io_from_last_error(std::string("no limited token: ") + what); }
 
-// The same user without the administrator's rights, in this elevated process:
-// the linked token of a split (UAC) token when it can be used to start a
-// program, otherwise this token with the Administrators group for denying
-// only, no privileges and the medium integrity level.
-Result<OwnedHandle> limited_user_token() {
-  HANDLE own_raw = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &own_raw)) return fail(token_error("OpenProcessToken"));
-  OwnedHandle own(own_raw);
-
+// The limited half of a split (UAC) token. Without SeTcbPrivilege Windows
+// hands it out for identification only, and no program starts with it.
+OwnedHandle linked_token(HANDLE own) {
   TOKEN_LINKED_TOKEN linked{};
   DWORD size = 0;
-  if (GetTokenInformation(own.get(), TokenLinkedToken, &linked, sizeof linked, &size)) {
-    OwnedHandle linked_token(linked.LinkedToken);
-    HANDLE primary = nullptr;
-    if (DuplicateTokenEx(linked_token.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary))
-      return OwnedHandle(primary);
-  }
+  if (!GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size)) return {};
+  OwnedHandle held(linked.LinkedToken);
+  HANDLE primary = nullptr;
+  if (!DuplicateTokenEx(held.get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation, TokenPrimary, &primary)) return {};
+  return OwnedHandle(primary);
+}
 
+// This token without the administrator: the Administrators group for
+// denying only, no privileges, the medium integrity level. A restricted form
+// of the caller's own token may start a program without further rights.
+Result<OwnedHandle> restricted_token(HANDLE own) {
   BYTE admins[SECURITY_MAX_SID_SIZE];
   DWORD admins_size = sizeof admins;
   if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &admins_size))
     return fail(token_error("CreateWellKnownSid"));
   SID_AND_ATTRIBUTES deny{admins, 0};
   HANDLE restricted_raw = nullptr;
-  if (!CreateRestrictedToken(own.get(), DISABLE_MAX_PRIVILEGE, 1, &deny, 0, nullptr, 0, nullptr, &restricted_raw))
+  if (!CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 1, &deny, 0, nullptr, 0, nullptr, &restricted_raw))
     return fail(token_error("CreateRestrictedToken"));
   OwnedHandle restricted(restricted_raw);
   BYTE medium[SECURITY_MAX_SID_SIZE];
@@ -223,13 +221,17 @@ Result<OwnedHandle> limited_user_token() {
   return restricted;
 }
 
+// Started in this elevated process as the same user without the
+// administrator's rights: with the linked token where it can start a program,
+// otherwise with the restricted form of this token. Never with this token.
 Result<OwnedHandle> start_as_user(const std::filesystem::path& program, std::string_view arguments, bool show) {
   trace(start_trace_line("(as the user)", program, arguments));
   if (program.native().find(L'\0') != std::wstring::npos) fatal("NUL inside a program path");
   auto parameters = to_wide_string(arguments);
   if (!parameters) fatal("NUL inside an argument text");
-  auto token = limited_user_token();
-  if (!token) return fail(token.error());
+  HANDLE own_raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &own_raw)) return fail(token_error("OpenProcessToken"));
+  OwnedHandle own(own_raw);
 
   // As the shell would: the program quoted, then the argument text.
   std::wstring line = L"\"" + program.native() + L"\" " + *parameters;
@@ -237,12 +239,21 @@ Result<OwnedHandle> start_as_user(const std::filesystem::path& program, std::str
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = show ? SW_SHOW : SW_HIDE;
-  PROCESS_INFORMATION started{};
-  if (!CreateProcessAsUserW(token->get(), nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                            nullptr, nullptr, &startup, &started))
-    return fail(Error::io_from_last_error("CreateProcessAsUserW " + path_to_utf8(program)));
-  CloseHandle(started.hThread);
-  return OwnedHandle(started.hProcess);
+  auto start_with = [&](HANDLE token) -> Result<OwnedHandle> {
+    std::wstring text = line;  // CreateProcessAsUserW may write into it
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessAsUserW(token, nullptr, text.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                              nullptr, nullptr, &startup, &started))
+      return fail(Error::io_from_last_error("CreateProcessAsUserW " + path_to_utf8(program)));
+    CloseHandle(started.hThread);
+    return OwnedHandle(started.hProcess);
+  };
+  if (OwnedHandle linked = linked_token(own.get())) {
+    if (auto started = start_with(linked.get())) return started;
+  }
+  auto restricted = restricted_token(own.get());
+  if (!restricted) return fail(restricted.error());
+  return start_with(restricted->get());
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ bool plant_legacy_product(Fixture& f, norvane::RegistryRoot root, const std::str
   auto program = f.dir.path() / L"legacy" / to_utf16(unique_name("uninst") + ".exe");
   write_file(program, f.agent);
   auto key = norvane::RegistryKey::create(root, key_path, norvane::RegistryView::View64);
-  std::string quoted = "\"" + to_utf8(program.wstring()) + "\"";
+  const std::string quoted = '"' + to_utf8(program.wstring()) + '"';
   return key && key->set_string("DisplayVersion", "0.9") && key->set_string("UninstallString", quoted + " /legacy") &&
          key->set_string("QuietUninstallString", quoted + " /legacy-quiet");
 }
@@ -323,6 +323,26 @@ TEST(Worker, RunsWhatTheUserCanChangeWithTheUsersLimitedToken) {
     run_command_line(*reg_string(true, uninstall_root + id + "-entry", "QuietUninstallString"));
   std::filesystem::remove_all(program_files() / to_utf16(f.publisher));
   std::filesystem::remove_all(local_app_data() / to_utf16(f.publisher));
+}
+
+BOOL WINAPI identification_only(HANDLE, DWORD, LPSECURITY_ATTRIBUTES, SECURITY_IMPERSONATION_LEVEL, TOKEN_TYPE,
+                                PHANDLE) {
+  SetLastError(ERROR_BAD_IMPERSONATION_LEVEL);
+  return FALSE;
+}
+
+// Without SeTcbPrivilege Windows gives the linked token for identification
+// only; the program then starts with this token made restricted.
+TEST(UserRun, WithoutAUsableLinkedTokenTheRestrictedTokenStartsTheProgram) {
+  ASSERT_TRUE(norvane::is_elevated());
+  TempDir dir;
+  auto tokens = dir.path() / L"tokens.log";
+  ScopedEnv token_env(L"NORVANE_STANDIN_TOKEN", tokens.wstring());
+  ImportPatch patch("DuplicateTokenEx", reinterpret_cast<void*>(&identification_only));
+  ASSERT_TRUE(patch.active());
+  auto result = norvane::run_as_user_and_wait(agent_exe(), "--uninstall", false);
+  ASSERT_TRUE(result) << result.error().debug();
+  EXPECT_EQ(read_file(tokens), "--uninstall|limited\n");
 }
 
 TEST(Worker, CurrentUserInstallReportsTheConfigurationProgram) {
