@@ -11,6 +11,7 @@
 #include "installer/safe_path.hpp"
 #include "io/console.hpp"
 #include "io/handle.hpp"
+#include "io/partial_file.hpp"
 #include "io/path.hpp"
 #include "util/strings.hpp"
 
@@ -24,52 +25,6 @@ VoidResult create_folders(const std::filesystem::path& folder) {
     return fail(Error::io(IoKind::Other, "cannot create the folder " + path_to_utf8(folder) + ": " + ec.message(),
                           static_cast<std::uint32_t>(ec.value())));
   return {};
-}
-
-// The body's temporary home beside its target; deleted unless kept.
-class PartialFile {
- public:
-  explicit PartialFile(std::filesystem::path path) : path_(std::move(path)) {}
-  ~PartialFile() {
-    file_.reset();
-    if (!kept_) DeleteFileW(path_.c_str());
-  }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-
-  VoidResult open() {
-    file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file_) return fail(Error::io_from_last_error("cannot create " + path_to_utf8(path_)));
-    return {};
-  }
-  VoidResult write(std::span<const std::uint8_t> data) {
-    while (!data.empty()) {
-      DWORD piece = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
-      DWORD written = 0;
-      if (!WriteFile(file_.get(), data.data(), piece, &written, nullptr) || written == 0)
-        return fail(Error::io_from_last_error("cannot write " + path_to_utf8(path_)));
-      data = data.subspan(written);
-    }
-    return {};
-  }
-  // Closes the file and moves it over the target.
-  VoidResult move_to(const std::filesystem::path& target) {
-    file_.reset();
-    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
-      return fail(Error::io_from_last_error("cannot write " + path_to_utf8(target)));
-    kept_ = true;
-    return {};
-  }
-
- private:
-  std::filesystem::path path_;
-  OwnedHandle file_;
-  bool kept_ = false;
-};
-
-std::filesystem::path partial_path(const std::filesystem::path& folder, std::wstring_view name) {
-  return folder / (std::wstring(name) + L".norvane-part");
 }
 
 // Told the file name the source sent, once, before the body is checked.

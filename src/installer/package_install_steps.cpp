@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include <fstream>
 #include <system_error>
 
 #include "arguments.hpp"
 #include "installer/package_folders.hpp"
 #include "io/console.hpp"
+#include "io/partial_file.hpp"
 #include "io/path.hpp"
 #include "io/platform.hpp"
 #include "io/process.hpp"
@@ -36,21 +36,20 @@ VoidResult copy_installer_step(const std::filesystem::path& running_exe, const s
   // Run from the publisher folder (a reinstall, an upgrade) the copy is
   // already in place, and copying a running file onto itself fails.
   if (same_file(running_exe, target)) return {};
-  if (!CopyFileW(running_exe.c_str(), target.c_str(), FALSE))
-    return fail(Error::io_from_last_error("cannot copy " + path_to_utf8(running_exe) + " to " + path_to_utf8(target)));
-  return {};
+  // Every Uninstall entry of the publisher runs this copy: a kill halfway
+  // must not leave it cut.
+  PartialFile partial(partial_path(target.parent_path(), target.filename().wstring()));
+  if (auto copied = partial.copy_from(running_exe); !copied) return copied;
+  return partial.move_to(target);
 }
 
 VoidResult write_manifest_step(const std::filesystem::path& install_folder, const std::string& manifest_text) {
   if (auto made = create_folders(install_folder); !made) return made;
   auto path = install_folder / L"manifest.json";
   trace("Writing " + path_to_utf8(path));
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return fail(Error::io(IoKind::Other, "cannot create " + path_to_utf8(path)));
-  out.write(manifest_text.data(), static_cast<std::streamsize>(manifest_text.size()));
-  out.close();
-  if (!out) return fail(Error::io(IoKind::Other, "cannot write " + path_to_utf8(path)));
-  return {};
+  // The next run removes the package by this file: old or new, never cut.
+  return replace_file_contents(path, {reinterpret_cast<const std::uint8_t*>(manifest_text.data()),
+                                      manifest_text.size()});
 }
 
 VoidResult unregister_old_component_step(const std::filesystem::path& program, bool all_users) {

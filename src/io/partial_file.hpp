@@ -1,0 +1,43 @@
+// A file written beside its target and moved over it once complete, so that
+// a run killed halfway leaves the old file or the new one, never a cut one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "error.hpp"
+#include "io/handle.hpp"
+
+namespace norvane {
+
+class PartialFile {
+ public:
+  // `path` should sit in the target's folder: the final move is then a rename.
+  explicit PartialFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~PartialFile();
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  // Creates the file empty, replacing a leftover of an earlier run.
+  VoidResult open();
+  // Makes the file a copy of `source` (with the system's file copy).
+  VoidResult copy_from(const std::filesystem::path& source);
+  VoidResult write(std::span<const std::uint8_t> data);
+  // Flushes and closes the file and moves it over the target.
+  VoidResult move_to(const std::filesystem::path& target);
+
+ private:
+  std::filesystem::path path_;
+  OwnedHandle file_;
+  bool kept_ = false;
+};
+
+// "<name>.norvane-part" in `folder`.
+std::filesystem::path partial_path(const std::filesystem::path& folder, std::wstring_view name);
+
+// `bytes` written to `target` through a partial file beside it.
+VoidResult replace_file_contents(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+}  // namespace norvane
