@@ -1,15 +1,14 @@
 #include "io/worker_thread.hpp"
 #include "roles.hpp"
 #include "view/dialog.hpp"
+#include "view/licences.hpp"
 #include "view/setup_dialog.hpp"
 #include "view/setup_window.hpp"
 
 namespace norvane {
 
 VoidResult run_interactive_setup(const Arguments& arguments, const Localization& ui_texts) {
-  // The licence list is wired here by the about panel's work; until then the
-  // about overlay lists nothing.
-  auto licences = tk::make_vector_model<ui::LicenceEntry>();
+  auto licences = licence_model(open_source_licences());
   Arguments dialog_arguments = arguments;
 
   auto window = new_setup_window(ui_texts, ui::Page::Selection, "Setup " + std::string(setup_build_version));
