@@ -116,9 +116,15 @@ TEST(CertificatePem, OneUnbrokenPaddedLine) {
 TEST_F(CertificateRecorder, TrustedServerIsRecordedOncePerConnection) {
   HttpClient https = client();
   std::string base = base_of(0);
-  auto got = https.get_whole(base + "/s9/security/certificate/server?request-id=17");
+  std::string answer;
+  auto got = https.get(base + "/s9/security/certificate/server?request-id=17", {},
+                       [&](std::span<const std::uint8_t> piece) -> VoidResult {
+                         answer.append(piece.begin(), piece.end());
+                         return {};
+                       });
   ASSERT_TRUE(got) << got.error().debug();
-  EXPECT_EQ(got->response.status, 200u);
+  EXPECT_EQ(got->status, 200u);
+  EXPECT_EQ(answer, "{}");
   EXPECT_EQ(list_->all(), std::vector<std::string>{certificate_pem(der_of("trusted"))});
 
   std::string body = R"({ "password": "x\"y" })";
@@ -150,7 +156,7 @@ TEST_F(CertificateRecorder, RefusedServersAreRecordedAndGetNoBody) {
     // The request line went out with the handshake; its body never did.
     EXPECT_EQ(logged_body(c.name, "PUT", path), "");
 
-    auto get = https->get_whole(base_of(c.index) + "/s9/security/certificate/server?request-id=1");
+    auto get = https->get(base_of(c.index) + "/s9/security/certificate/server?request-id=1", {}, {});
     EXPECT_FALSE(get);
     EXPECT_EQ(list->all().size(), 2u);
   }
@@ -160,8 +166,8 @@ TEST_F(CertificateRecorder, UnrecordedClientKeepsSystemChecks) {
   // Without a verifier nothing is recorded and the system's own check holds.
   auto plain = HttpClient::create({});
   ASSERT_TRUE(plain);
-  EXPECT_TRUE(plain->get_whole(base_of(0) + "/s9/x"));
-  EXPECT_FALSE(plain->get_whole(base_of(1) + "/s9/x"));
+  EXPECT_TRUE(plain->get(base_of(0) + "/s9/x", {}, {}));
+  EXPECT_FALSE(plain->get(base_of(1) + "/s9/x", {}, {}));
   EXPECT_TRUE(list_->all().empty());
 }
 

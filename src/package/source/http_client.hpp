@@ -16,8 +16,6 @@
 
 namespace norvane {
 
-class CertificateResolver;
-
 struct HttpResponse {
   std::uint32_t status = 0;
   std::optional<std::uint64_t> content_length;
@@ -26,6 +24,8 @@ struct HttpResponse {
   std::optional<std::string> content_disposition;
   std::string final_url;  // after redirections
 };
+
+class CertificateResolver;
 
 class HttpClient {
  public:
