@@ -162,6 +162,14 @@ TEST_F(CertificateRecorder, RefusedServersAreRecordedAndGetNoBody) {
   }
 }
 
+TEST_F(CertificateRecorder, PlainHttpIsRefusedBeforeConnecting) {
+  auto put = client().put("http://127.0.0.1:1/s9/x/security/login", "application/json", "the secret body");
+  ASSERT_FALSE(put);
+  // Not the refused connection (12029): nothing was tried.
+  EXPECT_EQ(put.error().debug().find("12029"), std::string::npos) << put.error().debug();
+  EXPECT_NE(put.error().debug().find("https"), std::string::npos) << put.error().debug();
+}
+
 TEST_F(CertificateRecorder, UnrecordedClientKeepsSystemChecks) {
   // Without a verifier nothing is recorded and the system's own check holds.
   auto plain = HttpClient::create({});

@@ -150,7 +150,10 @@ Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url
   Internet request(WinHttpOpenRequest(connection.get(), method.c_str(), object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
   if (!request) return fail(http_error("WinHttpOpenRequest"));
-  const CertificateResolver* verifier = flags ? session_->verifier.get() : nullptr;
+  const CertificateResolver* verifier = session_->verifier.get();
+  if (verifier && !flags) {
+    return fail(Error::http(ERROR_WINHTTP_SECURE_FAILURE, "a checked request needs https: " + std::string(url)));
+  }
   if (verifier) {
     if (auto armed = verifier->arm(request.get()); !armed) return fail(armed.error());
   }
