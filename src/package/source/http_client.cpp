@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "package/source/certificate_recorder.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {
@@ -100,6 +101,7 @@ Error answer_too_long(std::string_view url, std::uint64_t limit) {
 struct HttpClient::Session {
   Internet handle;
   Timeouts timeouts;
+  std::shared_ptr<const CertificateResolver> verifier;
 };
 
 HttpClient::HttpClient(std::unique_ptr<Session> session) : session_(std::move(session)) {}
@@ -107,7 +109,7 @@ HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
-Result<HttpClient> HttpClient::create(Timeouts timeouts) {
+Result<HttpClient> HttpClient::create(Timeouts timeouts, std::shared_ptr<const CertificateResolver> verifier) {
   Internet handle(WinHttpOpen(L"norvane-setup", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                               WINHTTP_NO_PROXY_BYPASS, 0));
   if (!handle) return fail(http_error("WinHttpOpen"));
@@ -125,10 +127,20 @@ Result<HttpClient> HttpClient::create(Timeouts timeouts) {
   auto session = std::make_unique<Session>();
   session->handle = std::move(handle);
   session->timeouts = timeouts;
+  session->verifier = std::move(verifier);
   return HttpClient(std::move(session));
 }
 
 Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on_headers, const BodySink& on_body) {
+  return send({L"GET", {}, {}}, url, on_headers, &on_body);
+}
+
+Result<HttpResponse> HttpClient::put(std::string_view url, std::string_view content_type, std::string_view body) {
+  return send({L"PUT", L"Content-Type: " + to_utf16(content_type), body}, url, {}, nullptr);
+}
+
+Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url, const HeadersSink& on_headers,
+                                      const BodySink* on_body) {
   // WinHTTP loses the query of an address without a path ("http://host?q"):
   // the query is cut off before cracking and put back after the path.
   std::wstring wide_url = to_utf16(url);
@@ -160,16 +172,39 @@ Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on
   Internet connection(WinHttpConnect(session_->handle.get(), host.c_str(), parts.nPort, 0));
   if (!connection) return fail(http_error("WinHttpConnect"));
   DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-  Internet request(WinHttpOpenRequest(connection.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
+  std::wstring method(upload.method);
+  Internet request(WinHttpOpenRequest(connection.get(), method.c_str(), object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
   if (!request) return fail(http_error("WinHttpOpenRequest"));
+  const CertificateResolver* verifier = session_->verifier.get();
+  if (verifier && !flags) {
+    return fail(Error::http(ERROR_WINHTTP_SECURE_FAILURE, "a checked request needs https: " + std::string(url)));
+  }
+  if (verifier) {
+    if (auto armed = verifier->arm(request.get()); !armed) return fail(armed.error());
+  }
   // The receive time-out of WinHttpSetTimeouts does not cover the wait for
   // the answer's headers everywhere; this option does.
   DWORD wait = static_cast<DWORD>(session_->timeouts.request.count());
   WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
 
-  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+  // Only the headers go with the handshake; the body follows once the
+  // server's certificate has been admitted.
+  const wchar_t* headers = upload.headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : upload.headers.c_str();
+  DWORD headers_length = upload.headers.empty() ? 0 : static_cast<DWORD>(-1);
+  if (!WinHttpSendRequest(request.get(), headers, headers_length, WINHTTP_NO_REQUEST_DATA, 0,
+                          static_cast<DWORD>(upload.body.size()), 0)) {
     return fail(http_error("WinHttpSendRequest"));
+  }
+  if (verifier) {
+    if (auto admitted = verifier->admit(request.get(), host); !admitted) return fail(admitted.error());
+  }
+  for (std::string_view rest = upload.body; !rest.empty();) {
+    DWORD written = 0;
+    if (!WinHttpWriteData(request.get(), rest.data(), static_cast<DWORD>(rest.size()), &written) || written == 0) {
+      return fail(http_error("WinHttpWriteData"));
+    }
+    rest.remove_prefix(written);
   }
   if (!WinHttpReceiveResponse(request.get(), nullptr)) return fail(http_error("WinHttpReceiveResponse"));
 
@@ -194,6 +229,7 @@ Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on
   if (on_headers) {
     if (auto r = on_headers(response); !r) return fail(r.error());
   }
+  if (!on_body) return response;
   std::vector<std::uint8_t> buffer(64 * 1024);
   while (true) {
     DWORD got = 0;
@@ -201,8 +237,8 @@ Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on
       return fail(http_error("WinHttpReadData"));
     }
     if (got == 0) break;
-    if (on_body) {
-      if (auto r = on_body({buffer.data(), got}); !r) return fail(r.error());
+    if (*on_body) {
+      if (auto r = (*on_body)({buffer.data(), got}); !r) return fail(r.error());
     }
   }
   return response;

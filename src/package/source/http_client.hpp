@@ -31,6 +31,8 @@ struct HttpResponse {
   std::string final_url;  // after redirections
 };
 
+class CertificateResolver;
+
 class HttpClient {
  public:
   struct Timeouts {
@@ -38,8 +40,11 @@ class HttpClient {
     std::chrono::milliseconds request{300'000};
   };
 
-  // Fails only when WinHTTP cannot start a session.
-  static Result<HttpClient> create(Timeouts timeouts);
+  // Fails only when WinHTTP cannot start a session. With a `verifier`, every
+  // HTTPS request runs on a connection of its own whose certificate the
+  // verifier records and checks before anything but the request's headers
+  // is sent; redirections are then not followed, and plain http is refused.
+  static Result<HttpClient> create(Timeouts timeouts, std::shared_ptr<const CertificateResolver> verifier = {});
 
   HttpClient(HttpClient&&) noexcept;
   HttpClient& operator=(HttpClient&&) noexcept;
@@ -64,7 +69,19 @@ class HttpClient {
   // is an Http error: nothing is ever reserved from what a server announces.
   Result<WholeResponse> get_whole(std::string_view url, std::uint64_t limit);
 
+  // PUT `body` to `url` with the given Content-Type; the answer's body is
+  // not read.
+  Result<HttpResponse> put(std::string_view url, std::string_view content_type, std::string_view body);
+
  private:
+  struct Upload {
+    std::wstring_view method;
+    std::wstring headers;
+    std::string_view body;
+  };
+  Result<HttpResponse> send(const Upload& upload, std::string_view url, const HeadersSink& on_headers,
+                            const BodySink* on_body);
+
   struct Session;
   explicit HttpClient(std::unique_ptr<Session> session);
   std::unique_ptr<Session> session_;

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "package/credentials_json.hpp"
+#include "package/source/certificate_recorder.hpp"
+#include "package/source/http_client.hpp"
+#include "util/crypto.hpp"
+
+namespace norvane {
+namespace {
+
+const std::string state = NORVANE_KEY_SERVER_STATE;
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+Bytes der_of(const std::string& name) {
+  std::string text = read_file(state + "/" + name + ".der");
+  return Bytes(text.begin(), text.end());
+}
+
+std::string base_of(int index) {
+  std::istringstream ports(read_file(state + "/ports"));
+  std::string port;
+  for (int i = 0; i <= index; ++i) ports >> port;
+  return "https://localhost:" + port;
+}
+
+// The body a listener logged for the request on `path`; waits for the line,
+// which the listener writes once the connection is over.
+std::optional<std::string> logged_body(const std::string& name, const std::string& method, const std::string& path) {
+  std::string prefix = method + " " + path + " ";
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    std::istringstream log(read_file(state + "/" + name + ".log"));
+    for (std::string line; std::getline(log, line);) {
+      if (line.starts_with(prefix)) return line.substr(prefix.size());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+// The test CA among the prefix's trusted roots for the test's duration.
+class TrustedRoot {
+ public:
+  explicit TrustedRoot(const Bytes& der) : der_(der) {
+    HCERTSTORE store = open();
+    EXPECT_TRUE(store && CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der_.data(),
+                                                          static_cast<DWORD>(der_.size()),
+                                                          CERT_STORE_ADD_REPLACE_EXISTING, nullptr))
+        << GetLastError();
+    if (store) CertCloseStore(store, 0);
+  }
+  ~TrustedRoot() {
+    HCERTSTORE store = open();
+    if (!store) return;
+    const CERT_CONTEXT* mine =
+        CertCreateCertificateContext(X509_ASN_ENCODING, der_.data(), static_cast<DWORD>(der_.size()));
+    if (mine) {
+      if (const CERT_CONTEXT* found =
+              CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, mine, nullptr)) {
+        CertDeleteCertificateFromStore(found);  // frees `found`
+      }
+      CertFreeCertificateContext(mine);
+    }
+    CertCloseStore(store, 0);
+  }
+  TrustedRoot(const TrustedRoot&) = delete;
+  TrustedRoot& operator=(const TrustedRoot&) = delete;
+
+ private:
+  static HCERTSTORE open() {
+    return CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+  }
+  Bytes der_;
+};
+
+class CertificateRecorder : public ::testing::Test {
+ protected:
+  CertificateRecorder() : root_(der_of("ca")) {}
+
+  HttpClient client() {
+    auto made = HttpClient::create({}, std::make_shared<CertificateResolver>(list_));
+    EXPECT_TRUE(made) << made.error().debug();
+    return std::move(*made);
+  }
+
+  TrustedRoot root_;
+  std::shared_ptr<CertificateList> list_ = std::make_shared<CertificateList>();
+};
+
+TEST(CertificatePem, OneUnbrokenPaddedLine) {
+  Bytes der(1500);
+  for (std::size_t i = 0; i < der.size(); ++i) der[i] = static_cast<std::uint8_t>(i * 7);
+  der.push_back(1);  // 1501 bytes: two "=" of padding
+  std::string pem = certificate_pem(der);
+  std::string begin = "-----BEGIN CERTIFICATE-----\n", end = "\n-----END CERTIFICATE-----\n";
+  ASSERT_TRUE(pem.starts_with(begin) && pem.ends_with(end)) << pem;
+  std::string line = pem.substr(begin.size(), pem.size() - begin.size() - end.size());
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_TRUE(line.ends_with("=="));
+  EXPECT_EQ(base64_decode(line), der);
+}
+
+TEST_F(CertificateRecorder, TrustedServerIsRecordedOncePerConnection) {
+  HttpClient https = client();
+  std::string base = base_of(0);
+  std::string answer;
+  auto got = https.get(base + "/s9/security/certificate/server?request-id=17", {},
+                       [&](std::span<const std::uint8_t> piece) -> VoidResult {
+                         answer.append(piece.begin(), piece.end());
+                         return {};
+                       });
+  ASSERT_TRUE(got) << got.error().debug();
+  EXPECT_EQ(got->status, 200u);
+  EXPECT_EQ(answer, "{}");
+  EXPECT_EQ(list_->all(), std::vector<std::string>{certificate_pem(der_of("trusted"))});
+
+  std::string body = R"({ "password": "x\"y" })";
+  auto put = https.put(base + "/s9/someone/status/401/security/login", "application/json", body);
+  ASSERT_TRUE(put) << put.error().debug();
+  EXPECT_EQ(put->status, 401u);
+  EXPECT_EQ(logged_body("trusted", "PUT", "/s9/someone/status/401/security/login"),
+            base64_encode({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()}));
+  // A second request is a second connection, recorded again.
+  ASSERT_EQ(list_->all().size(), 2u);
+  EXPECT_EQ(list_->last(), certificate_pem(der_of("trusted")));
+}
+
+TEST_F(CertificateRecorder, RefusedServersAreRecordedAndGetNoBody) {
+  struct Case {
+    const char* name;
+    int index;
+  };
+  for (const Case& c : {Case{"untrusted", 1}, Case{"wrong_name", 2}, Case{"unknown_issuer", 3}}) {
+    SCOPED_TRACE(c.name);
+    auto list = std::make_shared<CertificateList>();
+    auto https = HttpClient::create({}, std::make_shared<CertificateResolver>(list));
+    ASSERT_TRUE(https);
+    std::string path = "/s9/refused/security/login";
+    auto put = https->put(base_of(c.index) + path, "application/json", "the secret body");
+    ASSERT_FALSE(put);
+    EXPECT_EQ(put.error().kind(), Error::Kind::Http) << put.error().debug();
+    EXPECT_EQ(list->all(), std::vector<std::string>{certificate_pem(der_of(c.name))});
+    // The request line went out with the handshake; its body never did.
+    EXPECT_EQ(logged_body(c.name, "PUT", path), "");
+
+    auto get = https->get(base_of(c.index) + "/s9/security/certificate/server?request-id=1", {}, {});
+    EXPECT_FALSE(get);
+    EXPECT_EQ(list->all().size(), 2u);
+  }
+}
+
+TEST_F(CertificateRecorder, PlainHttpIsRefusedBeforeConnecting) {
+  auto put = client().put("http://127.0.0.1:1/s9/x/security/login", "application/json", "the secret body");
+  ASSERT_FALSE(put);
+  // Not the refused connection (12029): nothing was tried.
+  EXPECT_EQ(put.error().debug().find("12029"), std::string::npos) << put.error().debug();
+  EXPECT_NE(put.error().debug().find("https"), std::string::npos) << put.error().debug();
+}
+
+TEST_F(CertificateRecorder, UnrecordedClientKeepsSystemChecks) {
+  // Without a verifier nothing is recorded and the system's own check holds.
+  auto plain = HttpClient::create({});
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->get(base_of(0) + "/s9/x", {}, {}));
+  EXPECT_FALSE(plain->get(base_of(1) + "/s9/x", {}, {}));
+  EXPECT_TRUE(list_->all().empty());
+}
+
+TEST(CredentialsJson, PiecesByteForByte) {
+  // Quotes, a backslash, control characters and non-ASCII letters.
+  std::string secret = "\"\\\x01\x1f\xc3\xa9 \xc3\xbc";
+  Bytes secret_bytes(secret.begin(), secret.end());
+  std::string pem = "-----BEGIN CERTIFICATE-----\nAAEC\n-----END CERTIFICATE-----\n";
+  struct Case {
+    const char* name;
+    Bytes secret;
+    std::optional<std::string> transport;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"key and certificate", secret_bytes, pem,
+       R"({ "authenticationKey": { "realm": "AuthKey", "password": "IlwBH8OpIMO8" }, "serverCertificates": )"
+       R"({"a":[1]}, "serverTransportCertificatePem": )"
+       R"("-----BEGIN CERTIFICATE-----\nAAEC\n-----END CERTIFICATE-----\n", "requestID": "4294967295" })"},
+      {"no certificate, empty secret", {}, std::nullopt,
+       R"({ "authenticationKey": { "realm": "AuthKey", "password": "" }, "serverCertificates": )"
+       R"({"a":[1]}, "serverTransportCertificatePem": null, "requestID": "4294967295" })"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(credentials_json("AuthKey", c.secret, R"({"a":[1]})", c.transport, "4294967295"), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace norvane
