@@ -130,6 +130,10 @@ tk::ElementPtr make_content(MainWindow::State& state) {
           },
                                      std::move(install_slot), button_slot(std::move(cancel))));
   buttons->name = "button_area";
+  // Over the page, not over the column: cards that overflow the page must not
+  // push the buttons out of the window.
+  buttons->y = std::optional<float>(0.f);
+  buttons->height = std::optional<float>(page_size.height);
 
   auto content = tk::make_with<tk::Element>(std::move(column), std::move(buttons));
   content->name = "selection_content";

@@ -79,6 +79,14 @@ TEST_F(MainWindowTest, LoadingPartUntilTheFirstRowsArrive) {
 
 TEST_F(MainWindowTest, ButtonsAndVersionTextSitWhereThePageSays) {
   main->set_setup_version("Setup 10.3.20709.1507");
+  // Four cards overflow the column; the buttons stay on the page all the same.
+  for (std::size_t cards : {1u, 4u}) {
+    std::vector<ui::ComponentEntry> rows;
+    for (std::size_t i = 0; i < cards; ++i) rows.push_back(component("p" + std::to_string(i), "Product"));
+    show_rows(rows);
+    EXPECT_EQ(box("cancel").right(), 777.f - 24) << cards;
+    EXPECT_EQ(box("cancel").bottom(), 480.f - 24) << cards;
+  }
   show_rows({component("backup", "Backup")});
   for (bool elevation : {true, false}) {
     main->set_needs_elevation(elevation);
