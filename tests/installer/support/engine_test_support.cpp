@@ -193,6 +193,10 @@ void HttpFixture::serve() {
   while (!stopping_) {
     SOCKET client = accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
     if (client == INVALID_SOCKET) break;
+    // A client killed before its request was complete must not hold the one
+    // serving thread: the next run would wait for an answer in vain.
+    DWORD patience = 5000;
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&patience), sizeof patience);
     if (answer(client)) {
       shutdown(client, SD_SEND);
     } else {
