@@ -68,11 +68,18 @@ TEST(Platform, ProcessesRunningFromFindsRealProcesses) {
   STARTUPINFOW si{sizeof si};
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessW(nullptr, host_line.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si, &pi));
-  Sleep(500);
+  // A new process's command line is readable once it runs: ask until both
+  // are found, for at most 20 s.
   std::vector<std::uint32_t> ids;
-  std::string trace_out = capture_stdout([&] { ids = processes_running_from(L"C:\\elsewhere\\agent.exe"); });
-  EXPECT_NE(std::find(ids.begin(), ids.end(), agent->process_id), ids.end());
-  EXPECT_NE(std::find(ids.begin(), ids.end(), pi.dwProcessId), ids.end());
+  std::string trace_out;
+  auto found = [&](std::uint32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+  for (int i = 0; i < 400; ++i) {
+    trace_out = capture_stdout([&] { ids = processes_running_from(L"C:\\elsewhere\\agent.exe"); });
+    if (found(agent->process_id) && found(pi.dwProcessId)) break;
+    Sleep(50);
+  }
+  EXPECT_TRUE(found(agent->process_id));
+  EXPECT_TRUE(found(pi.dwProcessId));
   EXPECT_NE(trace_out.find("AdjustTokenPrivileges OK\n"), std::string::npos) << trace_out;
   EXPECT_TRUE(processes_running_from(L"C:\\elsewhere\\nothing-runs-this.exe").empty());
   TerminateProcess(agent->process.get(), 0);

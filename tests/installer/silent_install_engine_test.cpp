@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "arguments.hpp"
 #include "installer/uninstall_entry_step.hpp"
 #include "io/platform.hpp"
 #include "io/process.hpp"
@@ -204,9 +205,8 @@ TEST(SilentInstallation, ReplacesALegacyProduct) {
     auto key = norvane::RegistryKey::create(norvane::RegistryRoot::LocalMachine, legacy_key, norvane::RegistryView::View64);
     ASSERT_TRUE(key);
     ASSERT_TRUE(key->set_string("DisplayVersion", "0.9"));
-    std::string quoted = "\"" + to_utf8(legacy_program.wstring()) + "\"";
-    ASSERT_TRUE(key->set_string("UninstallString", quoted + " /legacy"));
-    ASSERT_TRUE(key->set_string("QuietUninstallString", quoted + " /legacy-quiet"));
+    ASSERT_TRUE(key->set_string("UninstallString", norvane::program_command_line(legacy_program, "/legacy")));
+    ASSERT_TRUE(key->set_string("QuietUninstallString", norvane::program_command_line(legacy_program, "/legacy-quiet")));
   }
   auto manifest = manifest_json(id, "3.0", f.publisher, "Product",
                                 {{{"uninstallLegacyArgument", "--remove-legacy"}, {"files", {{{"targetPath", id + ".exe"}}}}}});
@@ -246,8 +246,8 @@ TEST(SilentInstallation, FailsWithTheChildsErrorAndSkipsThePerUserChild) {
   EXPECT_EQ(result.out.find("--current-user"), std::string::npos) << result.out;
 
   // What the failed child wrote stays; its own removal cleans up.
-  run_command_line("\"" + to_utf8((program_files() / to_utf16(f.publisher) / L"setup.exe").wstring()) +
-                   "\" --uninstall=" + system_id + "/1.0 --silent");
+  run_command_line(norvane::program_command_line(program_files() / to_utf16(f.publisher) / L"setup.exe",
+                                                 "--uninstall=" + system_id + "/1.0 --silent"));
   std::filesystem::remove_all(program_files() / to_utf16(f.publisher));
 }
 
