@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -129,23 +128,6 @@ TEST_F(NativeInput, DISABLED_RealInputThroughX) {
     loop.quit();
   };
   ASSERT_TRUE(window.show().has_value());
-  // The script waits for these lines before its next step: "ready" once the
-  // loop runs, then each change of the focused element and of the text.
-  auto* field = static_cast<LineEdit*>(window.find("field"));
-  bool ready = false;
-  std::string shown_focus, shown_text;
-  auto say = [](const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-  };
-  Timer report = loop.start_timer(10ms, [&] {
-    if (!ready) say("ready");
-    ready = true;
-    const Element* focus = window.focus_element();
-    const std::string focus_name = focus ? focus->name : "";
-    if (focus_name != shown_focus) say("focus=" + (shown_focus = focus_name));
-    if (field->text.get() != shown_text) say("text=" + (shown_text = field->text.get()));
-  });
   Timer give_up = loop.start_timer(60s, [&] { loop.quit(); }, false);
   ASSERT_TRUE(loop.run().has_value());
   window.hide();
