@@ -7,7 +7,7 @@ import struct
 import sys
 import zlib
 
-SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
+SIZES = [16, 24, 32, 48, 64, 96, 128, 256]
 BLUE_TOP = (0x1e, 0x88, 0xe5)
 BLUE_BOTTOM = (0x0d, 0x47, 0xa1)
 # Geometry in a 1 x 1 box.

@@ -7,9 +7,12 @@
 
 #include "error.hpp"
 #include "io/path.hpp"
+#include "norvane/config.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {
+
+std::string built_in_source() { return config::package_server; }
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "norvane/config.hpp"
 #include "package/manifest/channel.hpp"
 #include "package/manifest/package_extension_id.hpp"
 #include "package/source/package_ref.hpp"
@@ -22,11 +21,14 @@ class App;
 
 namespace norvane {
 
+// The maker's package server: the default of --source.
+std::string built_in_source();
+
 struct Arguments {
   std::optional<std::string> account;
   std::optional<std::string> password;
   bool silent = false;
-  std::string source = config::package_server;
+  std::string source = built_in_source();
   bool help = false;  // accepted; no role reads it
   std::optional<std::string> create_with_token;
   bool override_account = false;

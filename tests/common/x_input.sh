@@ -3,8 +3,8 @@
 
 # use_test_display <build folder>: exports the build's DISPLAY.
 use_test_display() {
-  local display=$(( 50 + $(printf '%s' "$1" | cksum | cut -d' ' -f1) % 400 ))
-  export DISPLAY=":$display"
+  DISPLAY=$("$1/wine-run.sh" --display) || exit 1
+  export DISPLAY
 }
 
 # wait_for_window <title> <test pid> [<file that must not be empty>]: sets

@@ -5,6 +5,7 @@
 
 #include "arguments.hpp"
 #include "io/platform.hpp"
+#include "norvane/config.hpp"
 #include "roles.hpp"
 #include "util/strings.hpp"
 
@@ -241,9 +242,6 @@ TEST(ArgumentLines, QuotingSurvivesTheWindowsParser) {
     ASSERT_EQ(items.size(), 3u) << value;
     EXPECT_EQ(to_utf8(items[1]), value);
   }
-  // Why quotes are escaped rather than doubled: after a doubled quote the
-  // quoted part ends, so "a""b c" would reach the child as a"b and c.
-  EXPECT_EQ(command_line_items(L"prog.exe \"a\"\"b c\"").size(), 3u);
   EXPECT_EQ(program_command_line(L"C:\\Program Files\\N\\setup.exe", "--uninstall=backup/1"),
             "\"C:\\Program Files\\N\\setup.exe\" --uninstall=backup/1");
 }

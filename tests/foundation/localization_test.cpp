@@ -66,7 +66,7 @@ TEST(Localization, UnknownIdsGiveNothing) {
 
 TEST(LocalizationDeathTest, MissingTextEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(localized_text(ui_texts(), 47), "");
+  EXPECT_EXIT(localized_text(ui_texts(), 47), testing::ExitedWithCode(3), "Missing text 47");
 }
 
 TEST(Errors, RenderingAndTextIdsThroughRefs) {

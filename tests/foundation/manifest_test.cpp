@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "util/strings.hpp"
 
@@ -55,13 +57,37 @@ TEST(Manifest, SetupExecutableCarriesVersionAndIcons) {
   ASSERT_NE(module, nullptr);
   HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
   ASSERT_NE(group, nullptr);
-  auto* dir = static_cast<const unsigned char*>(LockResource(LoadResource(module, group)));
+  // Windows picks the image that fits each place exactly (16 for the title
+  // bar, 32 and 48 for the shell, 256 for large views), so each size the
+  // file promises must be there, in 32 bits.
+  auto* dir = static_cast<PBYTE>(LockResource(LoadResource(module, group)));
   unsigned count = dir[4] | (dir[5] << 8);
-  EXPECT_EQ(count, 8u);
+  std::vector<int> sizes;
   for (unsigned i = 0; i < count; ++i) {
     const unsigned char* entry = dir + 6 + 14 * i;
-    unsigned bits = entry[6] | (entry[7] << 8);
-    EXPECT_EQ(bits, 32u) << "image " << i;
+    const int width = entry[0] ? entry[0] : 256;
+    EXPECT_EQ(entry[1] ? entry[1] : 256, width) << "image " << i << " is square";
+    EXPECT_EQ(entry[6] | (entry[7] << 8), 32) << "image " << i;
+    sizes.push_back(width);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 96, 128, 256}));
+  // And the system reads each image back at its own size.
+  for (int size : sizes) {
+    int id = LookupIconIdFromDirectoryEx(dir, TRUE, size, size, LR_DEFAULTCOLOR);
+    HRSRC image = FindResourceW(module, MAKEINTRESOURCEW(id), RT_ICON);
+    ASSERT_NE(image, nullptr) << size;
+    HICON icon = CreateIconFromResourceEx(static_cast<PBYTE>(LockResource(LoadResource(module, image))),
+                                          SizeofResource(module, image), TRUE, 0x00030000, size, size, LR_DEFAULTCOLOR);
+    ASSERT_NE(icon, nullptr) << size;
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, size);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
   }
   FreeLibrary(module);
 }

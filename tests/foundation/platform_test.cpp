@@ -98,7 +98,13 @@ TEST(Platform, ProcessesRunningFromMatchTheFullPath) {
   STARTUPINFOW si{sizeof si};
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessW(nullptr, host_line.data(), nullptr, nullptr, FALSE, 0, nullptr, ours.c_str(), &si, &pi));
-  Sleep(500);
+  // A new process's command line is readable once it runs: ask until both
+  // are found, for at most 20 s.
+  for (int i = 0; i < 400; ++i) {
+    auto ids = running_from(ours / L"agent.exe");
+    if (holds(ids, agent->process_id) && holds(ids, pi.dwProcessId)) break;
+    Sleep(50);
+  }
 
   auto program = ours / L"agent.exe";
   wchar_t short_form[MAX_PATH] = {};

@@ -95,8 +95,9 @@ TEST(ComponentDownload, RetriesAfterServerFailuresAndKeepsAnOldFileUntilTheNewOn
 TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
   Served s;
   write_file(s.source.root() / L"pkg" / L"extension" / L"vss" / L"2.0" / L"vss-module.dll", "module");
+  const norvane::ExpectedContent module_content{std::uint64_t{6}, digest_of("module")};
   norvane::ExtensionDownload download{source_on(s.server.base()), "pkg", "vss", "windows.manifest", "2.0",
-                                      {std::uint64_t{6}, digest_of("module")}, s.install};
+                                      module_content, s.install};
   ASSERT_TRUE(norvane::copy_extension_file_step(download, quick));
   EXPECT_EQ(read_file(s.install / L"Extension" / L"vss-module.dll"), "module");
 
@@ -123,7 +124,7 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
       return std::optional<std::string>("module");
     });
     norvane::ExtensionDownload bad{source_on(s.server.base()), "pkg", "bad", "windows.manifest", "2.0",
-                                   {std::uint64_t{6}, digest_of("module")}, s.install};
+                                   module_content, s.install};
     auto result = norvane::copy_extension_file_step(bad, {1, std::chrono::milliseconds(0)});
     ASSERT_FALSE(result) << name;
     EXPECT_EQ(result.error().kind(), norvane::Error::Kind::IO);
@@ -161,14 +162,7 @@ class TrustedTestRoot {
 TEST(Prerequisite, SavesOnlyASuccessfulAnswerUnderTheFinalAddressName) {
   TempDir dir;
   HttpFixture server(dir.path());
-  server.route("/dotnet8/", [](const std::string& target, std::string& headers, int& status) {
-    if (target.starts_with("/dotnet8/redirect")) {
-      status = 302;
-      headers += "Location: /files/dotnet-runtime-8.0-win-x64.exe\r\n";
-      return std::optional<std::string>("");
-    }
-    return std::optional<std::string>("payload");
-  });
+  server.route("/dotnet8/", [](const std::string&, std::string&, int&) { return std::optional<std::string>("payload"); });
   server.route("/files/", [](const std::string&, std::string&, int&) { return std::optional<std::string>("moved"); });
   server.route("/missing/", [](const std::string&, std::string&, int& status) {
     status = 404;
@@ -196,17 +190,56 @@ TEST(Prerequisite, SavesOnlyASuccessfulAnswerUnderTheFinalAddressName) {
 
   norvane::cleanup_prerequisite_step(slot);
   EXPECT_FALSE(std::filesystem::exists(folder)) << "the file and its folder go";
+}
 
-  // After a redirection the name comes from the final address.
+TEST(Prerequisite, TheFileNameIsTheLastSegmentOfTheFinalAddress) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://h.example/files/dotnet-runtime-8.0-win-x64.exe", "dotnet-runtime-8.0-win-x64.exe"},
+      {"https://h.example/vc14/vc_redist.x64.exe?x=1#top", "vc_redist.x64.exe"},
+      {"https://h.example/dotnet8/?arch=AMD64", "tmp.bin"},
+      {"https://h.example", "tmp.bin"},
+      {"https://h.example?name=a.exe", "tmp.bin"},
+      {"", "tmp.bin"},
+  };
+  for (const auto& [url, name] : cases) EXPECT_EQ(norvane::prerequisite_file_name(url), name) << url;
+}
+
+// A redirected download: the content is the final address's.
+class RedirectedPrerequisite : public testing::Test {
+ protected:
+  void SetUp() override {
+    server_.route("/dotnet8/", [](const std::string&, std::string& headers, int& status) {
+      status = 302;
+      headers += "Location: /files/dotnet-runtime-8.0-win-x64.exe\r\n";
+      return std::optional<std::string>("");
+    });
+    server_.route("/files/", [](const std::string&, std::string&, int&) { return std::optional<std::string>("moved"); });
+    std::filesystem::create_directories(folder_);
+  }
+  TempDir dir_;
+  HttpFixture server_{dir_.path()};
+  std::filesystem::path folder_ = dir_.path() / L"tmp";
+  std::shared_ptr<norvane::PrerequisiteSlot> slot_ = std::make_shared<norvane::PrerequisiteSlot>();
+};
+
+TEST_F(RedirectedPrerequisite, SavesTheRedirectionsTarget) {
+  ASSERT_TRUE(norvane::download_prerequisite(server_.base() + "/dotnet8/?arch=AMD64", slot_, folder_));
+  ASSERT_TRUE(slot_->path);
+  EXPECT_EQ(slot_->path->parent_path().parent_path(), folder_) << "in a new folder of its own";
+  EXPECT_EQ(read_file(*slot_->path), "moved");
+  norvane::cleanup_prerequisite_step(slot_);
+}
+
+TEST_F(RedirectedPrerequisite, IsNamedFromTheFinalAddress) {
   auto client = norvane::HttpClient::create({});
-  auto probe = client->get_whole(server.base() + "/dotnet8/redirect", 1 << 20);
+  auto probe = client->get_whole(server_.base() + "/dotnet8/?arch=AMD64", 1 << 20);
   ASSERT_TRUE(probe);
   if (probe->response.final_url.empty())
-    GTEST_SKIP() << "the HTTP client reports no final address after a redirection here";
-  auto redirected = std::make_shared<norvane::PrerequisiteSlot>();
-  ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/dotnet8/redirect", redirected, parent));
-  EXPECT_EQ(redirected->path, *redirected->folder / L"dotnet-runtime-8.0-win-x64.exe");
-  norvane::cleanup_prerequisite_step(redirected);
+    GTEST_SKIP() << "this WinHTTP reports no address after a redirection (Wine)";
+  ASSERT_TRUE(norvane::download_prerequisite(server_.base() + "/dotnet8/?arch=AMD64", slot_, folder_));
+  ASSERT_TRUE(slot_->folder);
+  EXPECT_EQ(slot_->path, *slot_->folder / L"dotnet-runtime-8.0-win-x64.exe");
+  norvane::cleanup_prerequisite_step(slot_);
 }
 
 // Who may write into a folder: the SIDs of its allowing entries that grant

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "arguments.hpp"
 #include "installer/uninstall_entry_step.hpp"
 #include "io/platform.hpp"
 #include "io/process.hpp"
@@ -221,9 +222,9 @@ bool plant_legacy_product(Fixture& f, norvane::RegistryRoot root, const std::str
   auto program = f.dir.path() / L"legacy" / to_utf16(unique_name("uninst") + ".exe");
   write_file(program, f.agent);
   auto key = norvane::RegistryKey::create(root, key_path, norvane::RegistryView::View64);
-  const std::string quoted = '"' + to_utf8(program.wstring()) + '"';
-  return key && key->set_string("DisplayVersion", "0.9") && key->set_string("UninstallString", quoted + " /legacy") &&
-         key->set_string("QuietUninstallString", quoted + " /legacy-quiet");
+  return key && key->set_string("DisplayVersion", "0.9") &&
+         key->set_string("UninstallString", norvane::program_command_line(program, "/legacy")) &&
+         key->set_string("QuietUninstallString", norvane::program_command_line(program, "/legacy-quiet"));
 }
 
 TEST(SilentInstallation, ReplacesALegacyProduct) {
@@ -270,8 +271,8 @@ TEST(SilentInstallation, FailsWithTheChildsErrorAndSkipsThePerUserChild) {
   EXPECT_EQ(result.out.find("--current-user"), std::string::npos) << result.out;
 
   // What the failed child wrote stays; its own removal cleans up.
-  run_command_line("\"" + to_utf8((program_files() / to_utf16(f.publisher) / L"setup.exe").wstring()) +
-                   "\" --uninstall=" + system_id + "/1.0 --silent");
+  run_command_line(norvane::program_command_line(program_files() / to_utf16(f.publisher) / L"setup.exe",
+                                                 "--uninstall=" + system_id + "/1.0 --silent"));
   std::filesystem::remove_all(program_files() / to_utf16(f.publisher));
 }
 

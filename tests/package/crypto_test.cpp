@@ -6,15 +6,7 @@
 namespace norvane {
 namespace {
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+using test::hex;
 
 TEST(Crypto, DigestsMatchKnownValues) {
   auto one = sha1(as_bytes_of("abc"));

@@ -46,6 +46,11 @@ TEST(EventLoop, WithTheRuleOffOnlyQuitEndsIt) {
   auto w = small_window();
   auto& loop = tk::EventLoop::instance();
   loop.set_quit_on_last_window_hidden(false);
+  // The loop outlives the test: the tests after it expect the rule on.
+  struct RuleBack {
+    tk::EventLoop& loop;
+    ~RuleBack() { loop.set_quit_on_last_window_hidden(true); }
+  } rule_back{loop};
   ASSERT_TRUE(w->show());
   bool running_after_hide = false;
   tk::Timer hide = loop.start_timer(20ms, [&] { w->hide(); }, false);

@@ -7,11 +7,11 @@ title="tk-probe-$$"
 done_file="$work/probe-done-$$"
 out="$work/probe-out-$$"
 rm -f "$done_file" "$out"
+# The display the runner started for this build.
+DISPLAY=$("$run" --display) || exit 1
+export DISPLAY
 "$run" "$probe" "$title" "$done_file" >"$out" 2>&1 &
 pid=$!
-# The display the runner uses for this build.
-build=$(dirname "$run")
-export DISPLAY=":$(( 50 + $(printf '%s' "$build" | cksum | cut -d' ' -f1) % 400 ))"
 id=""
 for _ in $(seq 600); do
   id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1)

@@ -396,11 +396,15 @@ TEST_F(Progress, IndeterminateMovesWithoutAValueAndIsThreePixelsHigh) {
   auto* bar = window.find("bar");
   EXPECT_EQ(bar->size().height, ProgressIndicator::min_height);
   EXPECT_EQ(bar->label(), "");
+  // It moves with time: a later frame differs (asked for up to 10 s).
   const Image first = window.render();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  window.request_redraw();
-  const Image second = window.render();
-  EXPECT_NE(first.rgba, second.rgba);
+  bool moved = false;
+  for (int i = 0; i < 500 && !moved; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    window.request_redraw();
+    moved = window.render().rgba != first.rgba;
+  }
+  EXPECT_TRUE(moved);
 }
 
 using ScrollViews = WidgetTest;

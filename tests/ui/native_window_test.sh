@@ -5,7 +5,9 @@
 set -u
 run="$1"; probe="$2"; work="$3"
 build=$(dirname "$run")
-export DISPLAY=":$(( 50 + $(printf '%s' "$build" | cksum | cut -d' ' -f1) % 400 ))"
+# The display the runner started for this build.
+DISPLAY=$("$run" --display) || exit 1
+export DISPLAY
 screen_w=1280; screen_h=1024
 status=0
 

@@ -49,8 +49,10 @@ class Wine:
         self.limited = args.limited
         self.agent = args.agent
         self.prefix = self.build / "wineprefix"
-        self.display = ":%d" % (50 + int(subprocess.run(["cksum"], input=str(self.build).encode(),
-                                                         capture_output=True).stdout.split()[0]) % 400)
+        # The display the runner started for this build (it also prepares
+        # the prefix and the detached server).
+        self.display = subprocess.run([self.run_script, "--display"], stdin=subprocess.DEVNULL,
+                                      capture_output=True, text=True, check=True).stdout.strip()
         os.environ["DISPLAY"] = self.display
         self.out = pathlib.Path(args.out)
         self.out.mkdir(parents=True, exist_ok=True)

@@ -5,9 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "package/backup_credentials.hpp"
 
 namespace norvane::test {
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (std::uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
 
 std::string base32_encode(std::span<const std::uint8_t> data) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
@@ -53,10 +65,11 @@ Bytes protect_raw(std::span<const std::uint8_t> plaintext, const std::string& id
   padded.insert(padded.end(), padding, padding);
   Bytes iv(16);
   for (std::size_t i = 0; i < iv.size(); ++i) iv[i] = static_cast<std::uint8_t>(0xA0 + i);
-  Bytes out{format, 0};
-  out.insert(out.end(), iv.begin(), iv.end());
   Bytes cipher = encrypt_blocks(*key, iv, padded);
-  out.insert(out.end(), cipher.begin(), cipher.end());
+  Bytes out(2 + iv.size() + cipher.size());
+  out[0] = format;
+  std::copy(iv.begin(), iv.end(), out.begin() + 2);
+  std::copy(cipher.begin(), cipher.end(), out.begin() + 2 + static_cast<std::ptrdiff_t>(iv.size()));
   return out;
 }
 
