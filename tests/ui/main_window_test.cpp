@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, ButtonsAndVersionTextSitWhereThePageSays) {
   // Four cards overflow the column; the buttons stay on the page all the same.
   for (std::size_t cards : {1u, 4u}) {
     std::vector<ui::ComponentEntry> rows;
-    for (std::size_t i = 0; i < cards; ++i) rows.push_back(component("p" + std::to_string(i), "Product"));
+    for (std::size_t i = 0; i < cards; ++i) rows.push_back(component(std::string(1, char('a' + i)), "Product"));
     show_rows(rows);
     EXPECT_EQ(box("cancel").right(), 777.f - 24) << cards;
     EXPECT_EQ(box("cancel").bottom(), 480.f - 24) << cards;
