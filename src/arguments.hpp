@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "package/manifest/channel.hpp"
-#include "package/manifest/package_extension_id.hpp"
-#include "package/source/package_ref.hpp"
+#include "channel.hpp"
+#include "package_extension_id.hpp"
+#include "package_ref.hpp"
 
 namespace CLI {
 class App;

@@ -10,7 +10,7 @@
 #include "io/process.hpp"
 #include "io/process_result_pipe.hpp"
 #include "localization/localization.hpp"
-#include "roles.hpp"
+#include "roles/roles.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {

@@ -9,8 +9,8 @@
 #include "error.hpp"
 #include "installer/install_step.hpp"
 #include "localization/localization.hpp"
-#include "package/manifest/package_extension_id.hpp"
-#include "package/source/package_ref.hpp"
+#include "package_extension_id.hpp"
+#include "package_ref.hpp"
 
 namespace norvane {
 

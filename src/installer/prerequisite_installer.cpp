@@ -13,7 +13,7 @@
 #include "io/path.hpp"
 #include "io/process.hpp"
 #include "norvane/config.hpp"
-#include "package/source/http_client.hpp"
+#include "io/http_client.hpp"
 
 namespace norvane {
 

@@ -15,6 +15,10 @@ std::optional<std::string> path_to_utf8_strict(const std::filesystem::path& path
 
 std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(to_utf16(text)); }
 
+std::string path_file_name(const std::filesystem::path& path) {
+  return path_to_utf8_strict(path.filename()).value_or(std::string());
+}
+
 Result<std::filesystem::path> current_exe() {
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {

@@ -15,6 +15,8 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // Nothing when the path is not valid Unicode.
 std::optional<std::string> path_to_utf8_strict(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(std::string_view text);
+// The last component as text ("" when there is none or it is not valid text).
+std::string path_file_name(const std::filesystem::path& path);
 
 // This executable's own path.
 Result<std::filesystem::path> current_exe();

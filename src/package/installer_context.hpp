@@ -13,7 +13,7 @@
 #include "arguments.hpp"
 #include "error.hpp"
 #include "package/installed_state.hpp"
-#include "package/manifest/package_extension_id.hpp"
+#include "package_extension_id.hpp"
 #include "package/manifest/package_manifest.hpp"
 
 namespace norvane {

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "package/credentials_json.hpp"
-#include "package/source/certificate_recorder.hpp"
-#include "package/source/http_client.hpp"
+#include "io/certificate_recorder.hpp"
+#include "io/http_client.hpp"
 #include "util/crypto.hpp"
 
 namespace norvane {

@@ -6,7 +6,7 @@
 #include "arguments.hpp"
 #include "io/platform.hpp"
 #include "norvane/config.hpp"
-#include "roles.hpp"
+#include "roles/roles.hpp"
 #include "util/strings.hpp"
 
 namespace {

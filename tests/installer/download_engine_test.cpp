@@ -13,7 +13,7 @@
 #include "installer/file_download.hpp"
 #include "installer/prerequisite_installer.hpp"
 #include "io/path.hpp"
-#include "package/source/http_client.hpp"
+#include "io/http_client.hpp"
 #include "support/engine_test_support.hpp"
 #include "util/crypto.hpp"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "package/source/file_package_source.hpp"
+#include "io/path.hpp"
 #include "package/source/package_source.hpp"
 #include "package/source/source_paths.hpp"
 #include "package/source/web_package_source.hpp"

@@ -7,7 +7,6 @@
 #include "localization/localization.hpp"
 #include "package/manifest/json_tree.hpp"
 #include "io/path.hpp"
-#include "package/source/source_paths.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "error.hpp"
-#include "package/manifest/channel.hpp"
-#include "package/source/package_ref.hpp"
+#include "channel.hpp"
+#include "package_ref.hpp"
 #include "util/crypto.hpp"
 
 namespace norvane {

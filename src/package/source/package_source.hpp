@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "error.hpp"
-#include "package/manifest/channel.hpp"
+#include "channel.hpp"
 #include "package/manifest/package_manifest.hpp"
 
 namespace norvane {

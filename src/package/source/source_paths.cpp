@@ -7,10 +7,6 @@
 
 namespace norvane {
 
-std::string path_file_name(const std::filesystem::path& path) {
-  return path_to_utf8_strict(path.filename()).value_or(std::string());
-}
-
 std::string path_to_url_segments(const std::filesystem::path& path) {
   std::vector<std::string> pieces;
   for (const auto& component : path) {

@@ -12,8 +12,6 @@
 
 namespace norvane {
 
-// The last component as text ("" when there is none or it is not valid text).
-std::string path_file_name(const std::filesystem::path& path);
 // The components, each percent-encoded, joined with "/".
 std::string path_to_url_segments(const std::filesystem::path& path);
 // A text as one URL path segment: every byte but the unreserved characters

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "package/source/http_client.hpp"
+#include "io/http_client.hpp"
 #include "package/source/package_source.hpp"
 
 namespace norvane {

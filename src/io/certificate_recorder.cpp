@@ -1,4 +1,4 @@
-#include "package/source/certificate_recorder.hpp"
+#include "io/certificate_recorder.hpp"
 
 #include <windows.h>
 #include <wincrypt.h>

@@ -1,12 +1,12 @@
 #include <algorithm>
-#include "package/source/http_client.hpp"
+#include "io/http_client.hpp"
 
 #include <windows.h>
 #include <winhttp.h>
 
 #include <vector>
 
-#include "package/source/certificate_recorder.hpp"
+#include "io/certificate_recorder.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {

@@ -3,7 +3,7 @@
 
 #include "installer/worker_lists.hpp"
 #include "io/worker_thread.hpp"
-#include "roles.hpp"
+#include "roles/roles.hpp"
 #include "view/dialog.hpp"
 #include "view/install_dialog.hpp"
 #include "view/setup_window.hpp"

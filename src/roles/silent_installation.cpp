@@ -1,6 +1,6 @@
 #include "installer/child_setup.hpp"
 #include "package/installer_context.hpp"
-#include "roles.hpp"
+#include "roles/roles.hpp"
 
 namespace norvane {
 

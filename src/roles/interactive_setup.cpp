@@ -1,5 +1,5 @@
 #include "io/worker_thread.hpp"
-#include "roles.hpp"
+#include "roles/roles.hpp"
 #include "view/dialog.hpp"
 #include "view/licences.hpp"
 #include "view/setup_dialog.hpp"

@@ -1,6 +1,6 @@
 #include "installer/installer_core.hpp"
 #include "installer/worker_lists.hpp"
-#include "roles.hpp"
+#include "roles/roles.hpp"
 
 namespace norvane {
 
