@@ -18,15 +18,6 @@
 namespace norvane {
 namespace {
 
-VoidResult create_folders(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec)
-    return fail(Error::io(IoKind::Other, "cannot create the folder " + path_to_utf8(folder) + ": " + ec.message(),
-                          static_cast<std::uint32_t>(ec.value())));
-  return {};
-}
-
 // Told the file name the source sent, once, before the body is checked.
 using NameSink = std::function<VoidResult(const std::optional<std::string>&)>;
 

@@ -5,8 +5,8 @@
 
 namespace norvane {
 
-VoidResult legacy_uninstall_step(const LegacyUninstall& legacy, bool silent, bool current_user) {
-  const LegacyCommand& command = silent ? legacy.quiet_uninstall : legacy.uninstall;
+VoidResult legacy_uninstall_step(const InstalledState::Legacy& legacy, bool silent, bool current_user) {
+  const SplitCommandLine& command = silent ? legacy.quiet_uninstall : legacy.uninstall;
   // The old product's uninstaller is its own business: its outcome does not
   // stop the installation of its replacement.
   // A command from the user's own registry is the user's to change: it never
@@ -15,7 +15,7 @@ VoidResult legacy_uninstall_step(const LegacyUninstall& legacy, bool silent, boo
     (void)run_as_user_and_wait(path_from_utf8(command.program), command.arguments, !silent);
   else
     (void)run_command_and_wait(path_from_utf8(command.program), command.arguments, !current_user, !silent);
-  (void)RegistryKey::delete_tree(legacy.root, legacy.key_path, RegistryView::Default);
+  (void)RegistryKey::delete_tree(legacy.root, legacy.key, RegistryView::Default);
   return {};
 }
 

@@ -5,25 +5,13 @@
 #include <string>
 
 #include "error.hpp"
-#include "io/registry.hpp"
+#include "package/installed_state.hpp"
 
 namespace norvane {
 
-struct LegacyCommand {
-  std::string program;
-  std::string arguments;
-};
-
-struct LegacyUninstall {
-  LegacyCommand uninstall;        // "UninstallString"
-  LegacyCommand quiet_uninstall;  // "QuietUninstallString"
-  RegistryRoot root = RegistryRoot::LocalMachine;
-  std::string key_path;
-};
-
 // Runs the product's own (quiet, with --silent) uninstall command and waits,
 // then deletes its entry; whatever happens, the step succeeds.
-VoidResult legacy_uninstall_step(const LegacyUninstall& legacy, bool silent, bool current_user);
+VoidResult legacy_uninstall_step(const InstalledState::Legacy& legacy, bool silent, bool current_user);
 
 // Runs the new program with its legacy-uninstall argument and waits; only a
 // start failure is an error.

@@ -28,10 +28,4 @@ Result<std::filesystem::path> file_target(const std::filesystem::path& install_f
   return install_folder / *relative;
 }
 
-Error as_windows_error(const Error& error) {
-  if (error.kind() != Error::Kind::IO) return error;
-  const IoFailure* failure = error.io_failure();
-  return Error::windows(failure && failure->os_code ? *failure->os_code : 0, failure ? failure->message : "");
-}
-
 }  // namespace norvane

@@ -25,11 +25,7 @@ Result<PackageFolders> package_folders(const PackageManifest& manifest, bool all
 // would leave that folder.
 Result<std::filesystem::path> file_target(const std::filesystem::path& install_folder, std::string_view target_path);
 
-// Registry paths the steps write.
-inline constexpr std::string_view uninstall_key_path = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The startup values' key below either root.
 inline constexpr std::string_view run_key_path = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-// An IO error of the registry wrapper as the Windows error the steps report.
-Error as_windows_error(const Error& error);
 
 }  // namespace norvane

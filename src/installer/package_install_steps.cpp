@@ -14,21 +14,6 @@
 #include "io/registry.hpp"
 
 namespace norvane {
-namespace {
-
-Error io_error(const std::error_code& ec, std::string_view what, const std::filesystem::path& path) {
-  return Error::io(IoKind::Other, std::string(what) + " " + path_to_utf8(path) + ": " + ec.message(),
-                   static_cast<std::uint32_t>(ec.value()));
-}
-
-VoidResult create_folders(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(io_error(ec, "cannot create the folder", folder));
-  return {};
-}
-
-}  // namespace
 
 VoidResult copy_installer_step(const std::filesystem::path& running_exe, const std::filesystem::path& target) {
   trace("Copying file " + path_to_utf8(running_exe) + " --> " + path_to_utf8(target));

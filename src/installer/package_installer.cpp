@@ -4,7 +4,6 @@
 
 #include "installer/file_download.hpp"
 #include "installer/legacy_steps.hpp"
-#include "installer/installed_state_adapter.hpp"
 #include "installer/package_folders.hpp"
 #include "installer/package_install_steps.hpp"
 #include "installer/removal_steps.hpp"
@@ -13,6 +12,7 @@
 #include "installer/uninstall_entry_step.hpp"
 #include "io/path.hpp"
 #include "io/process_result_pipe.hpp"
+#include "package/installed_state.hpp"
 #include "package/source/package_source.hpp"
 
 namespace norvane {
@@ -42,36 +42,28 @@ SharedSource new_shared_source(const Arguments& arguments) {
 
 void add_preparation(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
                      const Arguments& arguments, const PackageFolders& folders, bool all_users,
-                     const PlanInstalledState& state) {
-  switch (state.kind) {
-    case PlanInstalledState::Kind::None: return;
-    case PlanInstalledState::Kind::Own: {
-      // The earlier installation goes first, from where its own scope put it.
-      auto old_folders = package_folders(manifest, state.all_users);
-      Result<Plan> removal = fail(Error::unknown());
-      if (old_folders) {
-        if (auto kept = read_installed_manifest(old_folders->install, manifest.id))
-          removal = plan_removal(*kept, old_folders->install, ui_texts, state.all_users, false);
-        else
-          removal = plan_removal(manifest, folders.install, ui_texts, all_users, false);
-      }
-      // A removal that cannot be planned leaves the preparation empty.
-      if (removal)
-        for (auto& step : *removal) plan.push_back(std::move(step));
-      return;
+                     const InstalledState& state) {
+  if (const auto* own = state.own()) {
+    // The earlier installation goes first, from where its own scope put it.
+    auto old_folders = package_folders(manifest, own->all_users);
+    Result<Plan> removal = fail(Error::unknown());
+    if (old_folders) {
+      if (auto kept = read_installed_manifest(old_folders->install, manifest.id))
+        removal = plan_removal(*kept, old_folders->install, ui_texts, own->all_users, false);
+      else
+        removal = plan_removal(manifest, folders.install, ui_texts, all_users, false);
     }
-    case PlanInstalledState::Kind::Legacy: {
-      if (state.auto_uninstall || !state.legacy) return;
-      auto status = std::make_shared<const StepStatus>(
-          StepStatus{std::string(localized_text(ui_texts, step_text::uninstalling_previous)), "", legacy_tint});
-      plan.push_back(InstallStep{step_description(ui_texts, step_text::uninstalling_previous), status,
-                                 [legacy = *state.legacy, silent = arguments.silent,
-                                  current_user = arguments.current_user]() {
-                                   return legacy_uninstall_step(legacy, silent, current_user);
-                                 },
-                                 1048576});
-      return;
-    }
+    // A removal that cannot be planned leaves the preparation empty.
+    if (removal)
+      for (auto& step : *removal) plan.push_back(std::move(step));
+  } else if (const auto* legacy = state.legacy(); legacy && !legacy->auto_uninstall) {
+    auto status = std::make_shared<const StepStatus>(
+        StepStatus{std::string(localized_text(ui_texts, step_text::uninstalling_previous)), "", legacy_tint});
+    plan.push_back(InstallStep{step_description(ui_texts, step_text::uninstalling_previous), status,
+                               [legacy = *legacy, silent = arguments.silent, current_user = arguments.current_user]() {
+                                 return legacy_uninstall_step(legacy, silent, current_user);
+                               },
+                               1048576});
   }
 }
 
@@ -90,7 +82,8 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
   };
 
   // PRE
-  const PlanInstalledState state = plan_installed_state(manifest);
+  // A failed lookup counts as nothing installed.
+  const InstalledState state = installed_state(manifest).value_or(InstalledState{});
   add_preparation(plan, manifest, ui_texts, arguments, folders, all_users, state);
 
   // STOP: unregister steps, then stop steps, for programs already in place.
@@ -163,7 +156,7 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
   }
 
   // POST
-  if (state.kind == PlanInstalledState::Kind::Legacy) {
+  if (state.legacy()) {
     const ComponentProgram* last = nullptr;
     for (const auto& p : programs)
       if (p.component->uninstall_legacy_argument) last = &p;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "installer/safe_path.hpp"
+#include "io/com_ptr.hpp"
 #include "io/console.hpp"
 #include "io/path.hpp"
 #include "io/platform.hpp"
@@ -28,22 +29,6 @@ class ComScope {
 
  private:
   HRESULT hr_;
-};
-
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T** put() { return &p_; }
-  T* operator->() const { return p_; }
-
- private:
-  T* p_ = nullptr;
 };
 
 Error link_error(std::string_view what, HRESULT hr) {
@@ -67,11 +52,7 @@ VoidResult create_shortcut_step(const std::string& name, const std::string& publ
   auto path = start_menu_shortcut_path(name, publisher, all_users);
   if (!path) return fail(path.error());
   trace("Registering in start menu " + path_to_utf8(*path));
-  std::error_code ec;
-  std::filesystem::create_directories(path->parent_path(), ec);
-  if (ec)
-    return fail(Error::io(IoKind::Other, "cannot create the folder " + path_to_utf8(path->parent_path()) + ": " +
-                                             ec.message()));
+  if (auto made = create_folders(path->parent_path()); !made) return made;
 
   std::filesystem::path target = program;
   std::wstring arguments;

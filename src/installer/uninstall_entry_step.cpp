@@ -11,6 +11,7 @@
 #include "io/console.hpp"
 #include "io/path.hpp"
 #include "io/registry.hpp"
+#include "package/installed_state.hpp"
 #include "localization/localization.hpp"
 #include "util/version.hpp"
 

@@ -19,6 +19,15 @@ std::string path_file_name(const std::filesystem::path& path) {
   return path_to_utf8_strict(path.filename()).value_or(std::string());
 }
 
+VoidResult create_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec)
+    return fail(Error::io(IoKind::Other, "cannot create the folder " + path_to_utf8(folder) + ": " + ec.message(),
+                          static_cast<std::uint32_t>(ec.value())));
+  return {};
+}
+
 Result<std::filesystem::path> current_exe() {
   std::wstring buffer(MAX_PATH, L'\0');
   while (true) {

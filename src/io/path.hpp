@@ -18,6 +18,9 @@ std::filesystem::path path_from_utf8(std::string_view text);
 // The last component as text ("" when there is none or it is not valid text).
 std::string path_file_name(const std::filesystem::path& path);
 
+// Creates the folder and its missing parents.
+VoidResult create_folders(const std::filesystem::path& folder);
+
 // This executable's own path.
 Result<std::filesystem::path> current_exe();
 // The user's temporary folder.

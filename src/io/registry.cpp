@@ -252,4 +252,10 @@ bool is_not_found(const Error& error) {
   return failure && failure->kind == IoKind::NotFound;
 }
 
+Error as_windows_error(const Error& error) {
+  if (error.kind() != Error::Kind::IO) return error;
+  const IoFailure* failure = error.io_failure();
+  return Error::windows(failure && failure->os_code ? *failure->os_code : 0, failure ? failure->message : "");
+}
+
 }  // namespace norvane

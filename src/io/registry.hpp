@@ -69,5 +69,8 @@ class RegistryKey {
 
 // True for the error of a missing key or value.
 bool is_not_found(const Error& error);
+// An IO error of this wrapper as the Windows error, with the same code, that
+// registry steps and lookups report.
+Error as_windows_error(const Error& error);
 
 }  // namespace norvane

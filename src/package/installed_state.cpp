@@ -6,15 +6,6 @@ namespace {
 
 constexpr std::string_view unsupported_legacy_value = "Ask the tech guy to implement it if you need it";
 
-// The registry wrapper reports IO errors; a failed legacy lookup is a
-// Windows error carrying the same code.
-Error windows_error_of(const Error& error) {
-  if (const IoFailure* failure = error.io_failure(); failure && failure->os_code) {
-    return Error::windows(*failure->os_code, failure->message);
-  }
-  return error;
-}
-
 // The legacy entry's key: the path itself, or the first subkey of its parent
 // with a value equal to the wanted one when its last segment is "*".
 Result<std::optional<std::string>> legacy_key_path(const PackageManifest& manifest, RegistryRoot root) {
@@ -30,9 +21,9 @@ Result<std::optional<std::string>> legacy_key_path(const PackageManifest& manife
   std::size_t separator = path.find_last_of("\\/");
   std::string parent_path = separator == std::string::npos ? std::string() : path.substr(0, separator);
   auto parent = RegistryKey::open(root, parent_path, RegistryView::View64);
-  if (!parent) return fail(windows_error_of(parent.error()));
+  if (!parent) return fail(as_windows_error(parent.error()));
   auto names = parent->subkey_names();
-  if (!names) return fail(windows_error_of(names.error()));
+  if (!names) return fail(as_windows_error(names.error()));
   for (const std::string& name : *names) {
     auto subkey = parent->open_subkey(name);
     if (!subkey) continue;
@@ -49,7 +40,7 @@ Result<std::optional<std::string>> legacy_key_path(const PackageManifest& manife
 }  // namespace
 
 std::pair<RegistryRoot, std::string> uninstall_key(bool all_users) {
-  return {all_users ? RegistryRoot::LocalMachine : RegistryRoot::CurrentUser, std::string(uninstall_path)};
+  return {all_users ? RegistryRoot::LocalMachine : RegistryRoot::CurrentUser, std::string(uninstall_key_path)};
 }
 
 std::optional<UninstallEntry> read_uninstall_entry(RegistryRoot root, std::string_view key_path) {

@@ -51,7 +51,8 @@ struct UninstallEntry {
   bool operator==(const UninstallEntry&) const = default;
 };
 
-inline constexpr std::string_view uninstall_path = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The Uninstall entries' key below either root.
+inline constexpr std::string_view uninstall_key_path = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // The root and path of the Uninstall key of a scope.
 std::pair<RegistryRoot, std::string> uninstall_key(bool all_users);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "io/com_ptr.hpp"
 #include "package/backup_credentials.hpp"
 #include "util/strings.hpp"
 
@@ -55,13 +56,6 @@ std::optional<std::string> read_qel() {
   }
   return text;
 }
-
-template <typename T>
-struct ComReleaser {
-  void operator()(T* p) const { p->Release(); }
-};
-template <typename T>
-using ComPtr = std::unique_ptr<T, ComReleaser<T>>;
 
 struct BstrDeleter {
   void operator()(BSTR text) const { SysFreeString(text); }
