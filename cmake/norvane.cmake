@@ -5,7 +5,7 @@
 function(norvane_third_party_includes)
   set(dir ${CMAKE_BINARY_DIR}/third_party/include)
   file(MAKE_DIRECTORY ${dir})
-  foreach(lib nlohmann CLI)
+  foreach(lib nlohmann)
     if(NOT EXISTS ${dir}/${lib})
       file(CREATE_LINK /usr/include/${lib} ${dir}/${lib} SYMBOLIC)
     endif()

@@ -1,9 +1,9 @@
 #include "arguments.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <charconv>
+#include <type_traits>
+#include <variant>
 
 #include "error.hpp"
 #include "io/path.hpp"
@@ -16,162 +16,68 @@ std::string built_in_source() { return config::package_server; }
 
 namespace {
 
-// CLI11 binds plain values; presence is read from each option's count.
-struct RawArguments {
-  std::string account, password, source, create_with_token, os, channel, install, install_prerequisites,
-      install_extensions, uninstall, progress_min, progress_max;
-  std::vector<std::string> pre_select;
+// How a row's value lands in the record.
+using Target = std::variant<bool Arguments::*, std::string Arguments::*, std::optional<std::string> Arguments::*,
+                            Channel Arguments::*, std::uint32_t Arguments::*>;
+
+struct OptionRow {
+  std::string_view name;
+  Target target;
+  bool is_flag() const { return std::holds_alternative<bool Arguments::*>(target); }
 };
 
-struct Command {
-  RawArguments raw;
-  CLI::Option* account;
-  CLI::Option* password;
-  CLI::Option* source;
-  CLI::Option* create_with_token;
-  CLI::Option* os;
-  CLI::Option* channel;
-  CLI::Option* install;
-  CLI::Option* install_prerequisites;
-  CLI::Option* install_extensions;
-  CLI::Option* uninstall;
-  CLI::Option* progress_min;
-  CLI::Option* progress_max;
-  CLI::Option* pre_select;
+// The definition, in the order of the record. Long options only: "/silent"
+// or "/S" from a deployment tool is a positional value like any other word.
+constexpr OptionRow option_rows[] = {
+    {"--account", &Arguments::account},
+    {"--password", &Arguments::password},
+    {"--silent", &Arguments::silent},
+    {"--source", &Arguments::source},
+    {"--help", &Arguments::help},
+    {"--create-with-token", &Arguments::create_with_token},
+    {"--override-account", &Arguments::override_account},
+    {"--os", &Arguments::os},
+    {"--channel", &Arguments::channel},
+    {"--current-user", &Arguments::current_user},
+    {"--launch", &Arguments::launch},
+    {"--install", &Arguments::install},
+    {"--install-prerequisites", &Arguments::install_prerequisites},
+    {"--install-extensions", &Arguments::install_extensions},
+    {"--uninstall", &Arguments::uninstall},
+    {"--progress-min", &Arguments::progress_min},
+    {"--progress-max", &Arguments::progress_max},
 };
 
-CLI::Option* add_value(CLI::App& app, const char* name, std::string& into, const char* value_name) {
-  return app.add_option(name, into)->type_name(value_name)->expected(1)->allow_extra_args(false);
+const OptionRow* find_option(std::string_view name) {
+  for (const OptionRow& row : option_rows)
+    if (row.name == name) return &row;
+  return nullptr;
 }
 
-// The definition. Every option is long-only; "--help" is our own flag, so the
-// parser's help request is "-h" alone; "-V"/"--version" ask for the version.
-void define(CLI::App& app, Arguments& flags, Command& c) {
-  RawArguments& raw = c.raw;
-  // Long options only: "/silent" or "/S" from a deployment tool is a
-  // positional value like any other word, never an option.
-  app.allow_windows_style_options(false);
-  app.set_help_flag("-h");
-  app.set_version_flag("-V,--version", "10.3.0");
-  c.account = add_value(app, "--account", raw.account, "ACCOUNT");
-  c.password = add_value(app, "--password", raw.password, "PASSWORD");
-  app.add_flag("--silent", flags.silent);
-  c.source = add_value(app, "--source", raw.source, "SOURCE");
-  app.add_flag("--help", flags.help);
-  c.create_with_token = add_value(app, "--create-with-token", raw.create_with_token, "CREATE_WITH_TOKEN");
-  app.add_flag("--override-account", flags.override_account);
-  c.os = add_value(app, "--os", raw.os, "OS");
-  c.channel = add_value(app, "--channel", raw.channel, "CHANNEL");
-  app.add_flag("--current-user", flags.current_user);
-  app.add_flag("--launch", flags.launch);
-  c.install = add_value(app, "--install", raw.install, "INSTALL");
-  c.install_prerequisites =
-      add_value(app, "--install-prerequisites", raw.install_prerequisites, "INSTALL_PREREQUISITES");
-  c.install_extensions = add_value(app, "--install-extensions", raw.install_extensions, "INSTALL_EXTENSIONS");
-  c.uninstall = add_value(app, "--uninstall", raw.uninstall, "UNINSTALL");
-  c.progress_min = add_value(app, "--progress-min", raw.progress_min, "PROGRESS_MIN");
-  c.progress_max = add_value(app, "--progress-max", raw.progress_max, "PROGRESS_MAX");
-  c.pre_select = app.add_option("PRE_SELECT", raw.pre_select)->type_name("PRE_SELECT")->expected(1, -1);
-}
-
-std::unique_ptr<CLI::App> new_app() {
-  auto app = std::make_unique<CLI::App>("The new universal setup (for agent and console 🥳)", "norvane_setup");
-  app->footer("Norvane");
-  return app;
-}
-
-std::optional<std::string> given(const CLI::Option* option, const std::string& value) {
-  if (option->count() == 0) return std::nullopt;
-  return value;
-}
-
-// Moves the parsed texts into the record; false when a value is refused.
-bool finish(const Command& command, Arguments& result) {
-  const RawArguments& raw = command.raw;
-  result.account = given(command.account, raw.account);
-  result.password = given(command.password, raw.password);
-  if (command.source->count()) result.source = raw.source;
-  result.create_with_token = given(command.create_with_token, raw.create_with_token);
-  if (command.os->count()) result.os = raw.os;
-  if (command.channel->count()) {
-    auto channel = parse_channel_lenient(raw.channel);
-    if (!channel) return false;
-    result.channel = *channel;
-  }
-  result.install = given(command.install, raw.install);
-  result.install_prerequisites = given(command.install_prerequisites, raw.install_prerequisites);
-  result.install_extensions = given(command.install_extensions, raw.install_extensions);
-  result.uninstall = given(command.uninstall, raw.uninstall);
-  if (command.progress_min->count()) {
-    auto value = parse_progress_value(raw.progress_min);
-    if (!value) return false;
-    result.progress_min = *value;
-  }
-  if (command.progress_max->count()) {
-    auto value = parse_progress_value(raw.progress_max);
-    if (!value) return false;
-    result.progress_max = *value;
-  }
-  if (command.pre_select->count()) result.pre_select = raw.pre_select;
-  return true;
-}
-
-// CLI11 reads "--opt=" as a missing value, takes the next argument as a
-// value even when it is an option, and accepts "--flag=value". Before it sees
-// them the arguments are brought into one form: "--opt=value" becomes two
-// arguments (the value kept as it is, empty or not), a separate value may not
-// look like an option, and a flag takes no value.
-std::optional<std::vector<std::string>> normalize(const std::vector<std::string>& args) {
-  static constexpr std::string_view value_options[] = {
-      "--account", "--password", "--source", "--create-with-token", "--os", "--channel", "--install",
-      "--install-prerequisites", "--install-extensions", "--uninstall", "--progress-min", "--progress-max"};
-  auto takes_value = [](std::string_view name) {
-    return std::find(std::begin(value_options), std::end(value_options), name) != std::end(value_options);
-  };
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-      break;
-    }
-    if (!arg.starts_with("--")) {
-      out.push_back(arg);
-      continue;
-    }
-    std::size_t equals = arg.find('=');
-    std::string name = arg.substr(0, equals);
-    if (equals != std::string::npos) {
-      if (!takes_value(name)) return std::nullopt;
-      out.push_back(name);
-      out.push_back(arg.substr(equals + 1));
-      continue;
-    }
-    out.push_back(arg);
-    if (takes_value(name)) {
-      if (i + 1 >= args.size()) return std::nullopt;
-      const std::string& value = args[i + 1];
-      if (value.size() > 1 && value.front() == '-') return std::nullopt;
-      out.push_back(value);
-      ++i;
-    }
-  }
-  return out;
+// False when the value is refused.
+bool store(const OptionRow& row, std::string value, Arguments& into) {
+  return std::visit(
+      [&](auto member) {
+        using Field = std::remove_reference_t<decltype(into.*member)>;
+        if constexpr (std::is_same_v<Field, Channel>) {
+          auto channel = parse_channel_lenient(value);
+          if (!channel) return false;
+          into.*member = *channel;
+        } else if constexpr (std::is_same_v<Field, std::uint32_t>) {
+          auto number = parse_progress_value(value);
+          if (!number) return false;
+          into.*member = *number;
+        } else if constexpr (std::is_same_v<Field, bool>) {
+          into.*member = true;
+        } else {
+          into.*member = std::move(value);
+        }
+        return true;
+      },
+      row.target);
 }
 
 }  // namespace
-
-std::unique_ptr<CLI::App> arguments_command(Arguments& into) {
-  // The raw texts live as long as the app; its final callback moves them
-  // into the record (the app must not outlive `into`).
-  auto command = std::make_shared<Command>();
-  auto app = new_app();
-  define(*app, into, *command);
-  app->callback([command, &into] {
-    if (!finish(*command, into)) throw CLI::ValidationError("argument", "refused value");
-  });
-  return app;
-}
 
 std::optional<std::uint32_t> parse_progress_value(std::string_view text) {
   if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -183,20 +89,69 @@ std::optional<std::uint32_t> parse_progress_value(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// A word is an option only when a name can start after its dashes: "---x",
+// "--!x", "- x" or "-5" are plain words.
+bool can_start_name(char c) { return c != '-' && c != '!' && c != ' ' && c != '\n'; }
+
+bool is_short_option(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-' && can_start_name(arg[1]) && !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+}  // namespace
+
+// A value is joined by "=" (kept as it is, empty or not) or is the next
+// argument, which may not look like an option; a flag takes none. A value
+// option given twice is refused; a flag may repeat. After "--" every
+// argument is positional. Short options are "-h" and "-V", the help and
+// version requests, which this program never answers: like any other short
+// option they end the run.
 std::optional<Arguments> parse_arguments(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (!is_valid_utf8(arg)) return std::nullopt;
-  }
-  auto normalized = normalize(args);
-  if (!normalized) return std::nullopt;
   Arguments result;
-  auto app = arguments_command(result);
-  std::vector<std::string> reversed(normalized->rbegin(), normalized->rend());  // CLI11 takes them last first
-  try {
-    app->parse(reversed);
-  } catch (const CLI::Error&) {
-    // Help and version requests land here too: the run ends silently.
-    return std::nullopt;
+  std::vector<const OptionRow*> given;
+  bool positional_only = false;
+  auto positional = [&result](const std::string& word) {
+    if (!result.pre_select) result.pre_select.emplace();
+    result.pre_select->push_back(word);
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!is_valid_utf8(arg)) return std::nullopt;
+    if (positional_only) {
+      positional(arg);
+      continue;
+    }
+    if (arg == "--") {
+      positional_only = true;
+      continue;
+    }
+    if (!arg.starts_with("--")) {
+      if (is_short_option(arg)) return std::nullopt;
+      positional(arg);
+      continue;
+    }
+    std::size_t equals = arg.find('=');
+    const OptionRow* row = find_option(std::string_view(arg).substr(0, equals));
+    std::string value;
+    if (equals != std::string::npos) {
+      if (!row || row->is_flag()) return std::nullopt;
+      value = arg.substr(equals + 1);
+    } else if (row && !row->is_flag()) {
+      if (i + 1 >= args.size()) return std::nullopt;
+      value = args[++i];
+      if (!is_valid_utf8(value) || (value.size() > 1 && value.front() == '-')) return std::nullopt;
+    } else if (!can_start_name(arg[2])) {
+      positional(arg);
+      continue;
+    } else if (!row) {
+      return std::nullopt;
+    }
+    if (!row->is_flag()) {
+      if (std::find(given.begin(), given.end(), row) != given.end()) return std::nullopt;
+      given.push_back(row);
+    }
+    if (!store(*row, std::move(value), result)) return std::nullopt;
   }
   return result;
 }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +13,6 @@
 #include "channel.hpp"
 #include "package_extension_id.hpp"
 #include "package_ref.hpp"
-
-namespace CLI {
-class App;
-}
 
 namespace norvane {
 
@@ -54,9 +49,6 @@ struct Arguments {
 
   bool operator==(const Arguments&) const = default;
 };
-
-// The parser's definition, bound to `into`.
-std::unique_ptr<CLI::App> arguments_command(Arguments& into);
 
 // Reads the arguments (the program's own path excluded). Nothing on every
 // failure: an unknown option, a missing or refused value, an argument that

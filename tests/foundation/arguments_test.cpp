@@ -96,6 +96,42 @@ TEST(Arguments, WindowsStyleWordsArePositionalValues) {
   }
 }
 
+// Where an option ends and a plain word begins, and what a value may be.
+TEST(Arguments, OptionsValuesAndWords) {
+  struct Case {
+    Args args;
+    bool parses;
+    std::optional<std::vector<std::string>> pre_select;
+    std::optional<std::string> account;
+  };
+  const Case cases[] = {
+      {{"-5", "-", "---x", "--!x", "- x"}, true, Args{"-5", "-", "---x", "--!x", "- x"}, {}},
+      {{"a", "--", "--silent", "-h", "--", "--account=x"}, true, Args{"a", "--silent", "-h", "--", "--account=x"}, {}},
+      {{"--account=--silent"}, true, {}, "--silent"},
+      {{"--account=a=b"}, true, {}, "a=b"},
+      {{"--account", "-"}, true, {}, "-"},
+      {{"--account", ""}, true, {}, ""},
+      {{"--silent", "--silent", "--launch", "--launch"}, true, {}, {}},
+      {{"--account", "-x"}, false, {}, {}},
+      {{"--account", "--"}, false, {}, {}},
+      {{"--silent=1"}, false, {}, {}},
+      {{"--help=true"}, false, {}, {}},
+      {{"--=x"}, false, {}, {}},
+      {{"--Silent"}, false, {}, {}},
+      {{"-x"}, false, {}, {}},
+      {{"-hV"}, false, {}, {}},
+      {{"--password", "a", "--password=b"}, false, {}, {}},
+      {{"--channel=dev", "--channel", "int"}, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_arguments(c.args);
+    ASSERT_EQ(parsed.has_value(), c.parses) << join(c.args, " ");
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->pre_select, c.pre_select) << join(c.args, " ");
+    EXPECT_EQ(parsed->account, c.account) << join(c.args, " ");
+  }
+}
+
 TEST(Arguments, LenientChannel) {
   const std::pair<const char*, Channel> cases[] = {
       {"DEV", Channel::Unstable}, {"Int", Channel::Testing}, {"Unstable", Channel::Unstable},

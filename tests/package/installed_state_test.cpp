@@ -6,7 +6,7 @@
 namespace norvane {
 namespace {
 
-const std::string uninstall = std::string(uninstall_path);
+const std::string uninstall = std::string(uninstall_key_path);
 
 PackageManifest package(bool current_user, bool system) {
   PackageManifest manifest;

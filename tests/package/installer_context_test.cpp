@@ -66,7 +66,7 @@ TEST(InstallerContext, PreSelectionWordsPinAndSelect) {
 }
 
 TEST(InstallerContext, InstalledPackagesAreSelectedInTheirScope) {
-  test::ScopedKey entry{RegistryRoot::LocalMachine, std::string(uninstall_path) + "\\NorvaneBackupAgent"};
+  test::ScopedKey entry{RegistryRoot::LocalMachine, std::string(uninstall_key_path) + "\\NorvaneBackupAgent"};
   ASSERT_TRUE(entry.key().set_string("DisplayVersion", "10.0.1"));
   Arguments arguments = fixture_arguments();
   arguments.pre_select = std::vector<std::string>{"backup-ui"};
