@@ -4,9 +4,10 @@
 
 #include "arguments.hpp"
 #include "error.hpp"
+#include "io/command_line.hpp"
 #include "io/console.hpp"
+#include "io/elevation.hpp"
 #include "io/path.hpp"
-#include "io/platform.hpp"
 #include "io/process.hpp"
 #include "io/process_result_pipe.hpp"
 #include "localization/localization.hpp"

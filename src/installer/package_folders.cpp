@@ -1,7 +1,7 @@
 #include "installer/package_folders.hpp"
 
 #include "installer/safe_path.hpp"
-#include "io/platform.hpp"
+#include "io/special_folders.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {

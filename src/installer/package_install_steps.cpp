@@ -9,8 +9,8 @@
 #include "io/console.hpp"
 #include "io/partial_file.hpp"
 #include "io/path.hpp"
-#include "io/platform.hpp"
 #include "io/process.hpp"
+#include "io/process_list.hpp"
 #include "io/registry.hpp"
 
 namespace norvane {

@@ -16,8 +16,8 @@
 #include "installer/uninstall_entry_step.hpp"
 #include "io/console.hpp"
 #include "io/path.hpp"
-#include "io/platform.hpp"
 #include "io/process.hpp"
+#include "io/process_list.hpp"
 #include "io/registry.hpp"
 
 namespace norvane {

@@ -12,6 +12,7 @@
 #include "io/console.hpp"
 #include "io/path.hpp"
 #include "io/platform.hpp"
+#include "io/special_folders.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {

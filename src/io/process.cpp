@@ -1,3 +1,5 @@
+#include "io/elevation.hpp"
+#include "io/platform.hpp"
 #include "io/process.hpp"
 
 #include <windows.h>
@@ -5,7 +7,7 @@
 
 #include "io/console.hpp"
 #include "io/path.hpp"
-#include "io/platform.hpp"
+#include "io/special_folders.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {

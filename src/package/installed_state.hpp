@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "error.hpp"
-#include "io/platform.hpp"
+#include "io/command_line.hpp"
 #include "io/registry.hpp"
 #include "package/manifest/package_manifest.hpp"
 

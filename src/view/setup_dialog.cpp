@@ -1,3 +1,4 @@
+#include "io/elevation.hpp"
 #include "view/setup_dialog.hpp"
 
 #include <mutex>
@@ -5,7 +6,6 @@
 
 #include "installer/child_setup.hpp"
 #include "io/path.hpp"
-#include "io/platform.hpp"
 #include "io/process.hpp"
 #include "toolkit/event_loop.hpp"
 #include "view/component_rows.hpp"

@@ -11,8 +11,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "io/command_line.hpp"
 #include "io/path.hpp"
-#include "io/platform.hpp"
+#include "io/special_folders.hpp"
 #include "support/engine_test_support.hpp"
 #include "util/strings.hpp"
 

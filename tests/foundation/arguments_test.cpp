@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "arguments.hpp"
-#include "io/platform.hpp"
+#include "io/command_line.hpp"
 #include "norvane/config.hpp"
 #include "roles/roles.hpp"
 #include "util/strings.hpp"

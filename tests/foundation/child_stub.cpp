@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "io/command_line.hpp"
 #include "io/path.hpp"
-#include "io/platform.hpp"
 #include "io/process.hpp"
 #include "io/process_result_pipe.hpp"
 #include "util/strings.hpp"

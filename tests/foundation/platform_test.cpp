@@ -4,11 +4,15 @@
 
 #include <algorithm>
 
+#include "io/command_line.hpp"
+#include "io/elevation.hpp"
 #include "io/filesystem64scope.hpp"
 #include "io/path.hpp"
 #include "io/platform.hpp"
 #include "io/process.hpp"
+#include "io/process_list.hpp"
 #include "io/registry.hpp"
+#include "io/special_folders.hpp"
 #include "support.hpp"
 #include "util/strings.hpp"
 

@@ -6,10 +6,11 @@
 #include <chrono>
 #include <thread>
 
+#include "io/command_line.hpp"
 #include "io/process.hpp"
 #include "io/process_result_pipe.hpp"
 #include "io/path.hpp"
-#include "io/platform.hpp"
+#include "io/special_folders.hpp"
 #include "support/engine_test_support.hpp"
 #include "util/strings.hpp"
 

@@ -9,7 +9,8 @@
 
 #include "installer/child_setup.hpp"
 #include "installer/installer_core.hpp"
-#include "io/platform.hpp"
+#include "io/command_line.hpp"
+#include "io/special_folders.hpp"
 #include "package/installer_context.hpp"
 #include "support/engine_test_support.hpp"
 #include "util/strings.hpp"

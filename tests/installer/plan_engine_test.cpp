@@ -12,8 +12,8 @@
 #include "installer/removal_steps.hpp"
 #include "installer/step_status.hpp"
 #include "installer/uninstall_entry_step.hpp"
-#include "io/platform.hpp"
 #include "io/registry.hpp"
+#include "io/special_folders.hpp"
 #include "support/engine_test_support.hpp"
 
 namespace engine_test {

@@ -8,9 +8,11 @@
 
 #include "arguments.hpp"
 #include "installer/uninstall_entry_step.hpp"
-#include "io/platform.hpp"
+#include "io/command_line.hpp"
+#include "io/elevation.hpp"
 #include "io/process.hpp"
 #include "io/registry.hpp"
+#include "io/special_folders.hpp"
 #include "support/engine_test_support.hpp"
 #include "util/strings.hpp"
 

@@ -1,3 +1,4 @@
+#include "io/platform.hpp"
 #include "package/prerequisite/package_prerequisite_vcruntime140.hpp"
 
 #include <windows.h>
@@ -6,7 +7,6 @@
 
 #include "io/console.hpp"
 #include "io/filesystem64scope.hpp"
-#include "io/platform.hpp"
 
 namespace norvane {
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "installer/file_download.hpp"
-#include "io/platform.hpp"
 #include "support/engine_test_support.hpp"
 #include "util/crypto.hpp"
 #include "util/strings.hpp"

@@ -1,3 +1,4 @@
+#include "io/special_folders.hpp"
 #include "support/engine_test_support.hpp"
 
 #include <winsock2.h>
@@ -15,7 +16,6 @@
 #include <stdexcept>
 
 #include "io/path.hpp"
-#include "io/platform.hpp"
 #include "io/registry.hpp"
 #include "util/crypto.hpp"
 #include "util/strings.hpp"
