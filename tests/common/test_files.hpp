@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace test_common {
 
@@ -23,6 +24,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Writes the file, creating its folders; throws when it cannot.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
 // The file's bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 

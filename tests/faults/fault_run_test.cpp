@@ -20,13 +20,6 @@
 namespace engine_test {
 namespace {
 
-using nlohmann::json;
-using norvane::to_utf16;
-using norvane::to_utf8;
-
-const std::string uninstall_root = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-const std::string run_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
 void report(const std::string& fault, int runs, int sound, const std::string& lost) {
   std::printf("FAULT|%s|%d|%d|%s\n", fault.c_str(), runs, sound, lost.empty() ? "nothing" : lost.c_str());
   std::fflush(stdout);

@@ -20,8 +20,6 @@
 namespace engine_test {
 namespace {
 
-using norvane::to_utf16;
-
 const norvane::RetryPolicy quick{61, std::chrono::milliseconds(0)};
 
 norvane::SharedSource source_on(const std::string& text) {

@@ -17,10 +17,6 @@
 namespace engine_test {
 namespace {
 
-using norvane::to_utf16;
-using norvane::to_utf8;
-
-const std::string uninstall_root = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 const std::string early_end = "the worker ended before it finished";
 
 // As a deployment tool would: TerminateProcess with exit code 0.

@@ -18,12 +18,6 @@
 namespace engine_test {
 namespace {
 
-using nlohmann::json;
-using norvane::to_utf16;
-using norvane::to_utf8;
-
-const std::string uninstall_root = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
 norvane::Arguments silent_from(const std::string& source) {
   norvane::Arguments arguments;
   arguments.source = source;

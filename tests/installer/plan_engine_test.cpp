@@ -19,9 +19,6 @@
 namespace engine_test {
 namespace {
 
-using nlohmann::json;
-using norvane::to_utf16;
-
 struct Row {
   std::string description;
   std::uint32_t weight;
@@ -216,8 +213,7 @@ TEST(Removal, DeletesTheStartupValueAndShortcutsOfEveryLanguage) {
           .dump());
   ASSERT_TRUE(manifest) << manifest.error().debug();
 
-  const std::string run_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-  const std::string entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + id + "-entry";
+    const std::string entry = uninstall_root + id + "-entry";
   const std::string kept = "NrTest kept " + id;
   {
     auto run = norvane::RegistryKey::create(norvane::RegistryRoot::CurrentUser, run_key, norvane::RegistryView::View64);
@@ -426,7 +422,7 @@ TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
   EXPECT_TRUE(ran) << ran.error().debug();
   EXPECT_EQ(read_file(install / L"Extension" / L"vss.dll"), "module");
   (void)norvane::RegistryKey::delete_tree(norvane::RegistryRoot::CurrentUser,
-                                          "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\extpkg-entry",
+                                          uninstall_root + "extpkg-entry",
                                           norvane::RegistryView::View64);
   std::filesystem::remove_all(local_app_data() / to_utf16(publisher));
 }

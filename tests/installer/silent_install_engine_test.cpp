@@ -19,13 +19,6 @@
 namespace engine_test {
 namespace {
 
-using nlohmann::json;
-using norvane::to_utf16;
-using norvane::to_utf8;
-
-const std::string uninstall_root = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-const std::string run_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
 // One test's world: a source folder, a stand-in log and unique names.
 struct Fixture {
   TempDir dir;

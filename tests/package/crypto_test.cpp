@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/package_test_support.hpp"
 #include "support/protect.hpp"
 #include "util/crypto.hpp"
 

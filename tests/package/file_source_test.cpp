@@ -8,11 +8,13 @@
 #include "package/source/source_paths.hpp"
 #include "package/source/web_package_source.hpp"
 #include "support/package_test_support.hpp"
+#include "test_files.hpp"
 
 namespace norvane {
 namespace {
 
-using test::TempFolder;
+using test_common::TempDir;
+using test_common::write_file;
 
 const std::string os = "windows.manifest";
 
@@ -43,15 +45,15 @@ TEST(FilePackageSource, ListsFixturePackagesWithTheirLatestManifests) {
 }
 
 TEST(FilePackageSource, LatestVersionOrdersVersionFoldersAsVersions) {
-  TempFolder folder;
+  TempDir folder;
   for (const char* version : {"9.9", "10.10", "10.2", "not-a-version"}) {
-    folder.make_folder(std::filesystem::path(L"p") / L"windows.manifest" / L"stable" / version);
+    std::filesystem::create_directories(folder.path() / std::filesystem::path(L"p") / L"windows.manifest" / L"stable" / version);
   }
-  folder.write(std::filesystem::path(L"p") / L"windows.manifest" / L"stable" / L"99.0", "a plain file");
+  write_file(folder.path() / std::filesystem::path(L"p") / L"windows.manifest" / L"stable" / L"99.0", "a plain file");
   FilePackageSource source(folder.path());
   EXPECT_EQ(source.fetch_latest_version(L"p", os, Channel::Stable), "10.10");
 
-  folder.make_folder(std::filesystem::path(L"p") / L"windows.manifest" / L"testing");
+  std::filesystem::create_directories(folder.path() / std::filesystem::path(L"p") / L"windows.manifest" / L"testing");
   auto none = source.fetch_latest_version(L"p", os, Channel::Testing);
   ASSERT_FALSE(none);
   ASSERT_NE(none.error().io_failure(), nullptr);
@@ -62,18 +64,18 @@ TEST(FilePackageSource, LatestVersionOrdersVersionFoldersAsVersions) {
 }
 
 TEST(FilePackageSource, FetchFileFallsBackThroughTheChannels) {
-  TempFolder folder;
+  TempDir folder;
   auto in = [](const wchar_t* channel) {
     return std::filesystem::path(L"p") / L"windows.manifest" / channel / L"1.0" / L"bin" / L"only.txt";
   };
-  folder.write(in(L"unstable"), "unstable copy");
+  write_file(folder.path() / in(L"unstable"), "unstable copy");
   FilePackageSource source(folder.path());
   auto file = source.fetch_file(L"p", os, "1.0", std::filesystem::path(L"bin") / L"only.txt");
   ASSERT_TRUE(file) << file.error().debug();
   EXPECT_EQ(text_of(file->bytes), "unstable copy");
   EXPECT_FALSE(file->file_name);
 
-  folder.write(in(L"testing"), "testing copy");
+  write_file(folder.path() / in(L"testing"), "testing copy");
   EXPECT_EQ(text_of(source.fetch_file(L"p", os, "1.0", std::filesystem::path(L"bin") / L"only.txt")->bytes),
             "testing copy");
 
@@ -84,10 +86,10 @@ TEST(FilePackageSource, FetchFileFallsBackThroughTheChannels) {
 }
 
 TEST(FilePackageSource, ChunkedFetchDeliversTheWholeFileInOrder) {
-  TempFolder folder;
+  TempDir folder;
   std::string big(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
-  folder.write(std::filesystem::path(L"p") / L"windows.manifest" / L"stable" / L"1.0" / L"big.bin", big);
+  write_file(folder.path() / std::filesystem::path(L"p") / L"windows.manifest" / L"stable" / L"1.0" / L"big.bin", big);
   FilePackageSource source(folder.path());
   std::string received;
   std::uint64_t last_count = 0;
@@ -113,16 +115,16 @@ TEST(FilePackageSource, ChunkedFetchDeliversTheWholeFileInOrder) {
 }
 
 TEST(FilePackageSource, BadManifestIsInvalidDataAndLeftOutOfTheList) {
-  TempFolder folder;
+  TempDir folder;
   auto manifest_at = [](const wchar_t* package) {
     return std::filesystem::path(package) / L"windows.manifest" / L"stable" / L"1.0" / L"manifest.json";
   };
-  folder.write(manifest_at(L"good"),
+  write_file(folder.path() / manifest_at(L"good"),
                R"({"id":"good","title":{},"fullTitle":{},"shortTitle":{},"color":"","description":{},)"
                R"("version":"1.0","publisher":"p","target":"t"})");
-  folder.write(manifest_at(L"broken"), R"({"id":"broken"})");
-  folder.write(manifest_at(L"latin1"), "{\"id\":\"caf\xE9\"}");
-  folder.write(L"a-file-is-no-package", "x");
+  write_file(folder.path() / manifest_at(L"broken"), R"({"id":"broken"})");
+  write_file(folder.path() / manifest_at(L"latin1"), "{\"id\":\"caf\xE9\"}");
+  write_file(folder.path() / L"a-file-is-no-package", "x");
   FilePackageSource source(folder.path());
 
   for (const wchar_t* package : {L"broken", L"latin1"}) {

@@ -11,15 +11,7 @@ const std::string os = "windows.manifest";
 
 std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string hex(std::string_view text) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using test::hex;
 
 TEST(WebPackageSource, ListsPackagesVersionsAndManifests) {
   WebPackageSource source(test::server_base());

@@ -26,13 +26,6 @@ namespace engine_test {
 using norvane::to_utf16;
 using norvane::to_utf8;
 
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
 std::string sha1_base64(const std::string& bytes) {
   auto digest = norvane::sha1(norvane::as_bytes_of(bytes));
   if (!digest) throw std::runtime_error("sha1");

@@ -17,14 +17,29 @@
 #include <thread>
 #include <vector>
 
+#include "installer/package_folders.hpp"
+#include "package/installed_state.hpp"
 #include "test_files.hpp"
+#include "util/strings.hpp"
 
 namespace engine_test {
+
+using nlohmann::json;
+using norvane::to_utf16;
+using norvane::to_utf8;
+
+// Windows lists the Uninstall entries and starts the Run values from these
+// keys, whatever the product calls them.
+static_assert(norvane::uninstall_key_path == "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+static_assert(norvane::run_key_path == "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+// Below HKLM or HKCU.
+inline const std::string uninstall_root = std::string(norvane::uninstall_key_path) + "\\";
+inline const std::string run_key(norvane::run_key_path);
 
 using test_common::read_file;
 using test_common::TempDir;
 using test_common::unique_name;
-void write_file(const std::filesystem::path& path, const std::string& bytes);
+using test_common::write_file;
 std::string sha1_base64(const std::string& bytes);
 
 // A folder laid out as a package source:

@@ -37,34 +37,26 @@ ServerPorts server_ports() {
 
 }  // namespace
 
-TempFolder::TempFolder() {
-  std::random_device random;
-  path_ = temp_dir() / (L"norvane-package-test-" + std::to_wstring(random()));
-  std::filesystem::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempFolder::write(const std::filesystem::path& relative, std::string_view content) const {
-  std::filesystem::path full = path_ / relative;
-  std::filesystem::create_directories(full.parent_path());
-  std::ofstream file(full, std::ios::binary);
-  file.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-void TempFolder::make_folder(const std::filesystem::path& relative) const {
-  std::filesystem::create_directories(path_ / relative);
-}
-
 ScopedKey::ScopedKey(RegistryRoot root, std::string path, RegistryView view)
     : root_(root), path_(std::move(path)), view_(view), key_((RegistryKey::delete_tree(root_, path_, view_), create_or_die(root_, path_, view_))) {}
 
 ScopedKey::~ScopedKey() {
   auto ignored = RegistryKey::delete_tree(root_, path_, view_);
   (void)ignored;
+}
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (std::uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::string hex(std::string_view text) {
+  return hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::string server_base() { return "http://127.0.0.1:" + server_ports().plain; }

@@ -1,30 +1,16 @@
-// Helpers shared by the package tests: temporary folders, files, registry
-// keys that remove themselves, the fixture server's address.
+// Helpers shared by the package tests: registry keys that remove themselves,
+// hexadecimal digits, the fixture server's address.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "io/registry.hpp"
 
 namespace norvane::test {
-
-// A fresh folder below the temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // Writes a file below the folder, creating its parents.
-  void write(const std::filesystem::path& relative, std::string_view content) const;
-  void make_folder(const std::filesystem::path& relative) const;
-
- private:
-  std::filesystem::path path_;
-};
 
 // A registry key (64-bit view unless said otherwise) deleted with its tree
 // at creation and again at the end.
@@ -42,6 +28,10 @@ class ScopedKey {
   RegistryView view_;
   RegistryKey key_;
 };
+
+// Lower-case hexadecimal digits of the bytes.
+std::string hex(std::span<const std::uint8_t> bytes);
+std::string hex(std::string_view text);
 
 // "http://127.0.0.1:PORT" of the fixture server, and its TLS twin on
 // "https://localhost:PORT".

@@ -11,8 +11,6 @@
 
 namespace norvane::test {
 
-// Lower-case hexadecimal digits of the bytes.
-std::string hex(std::span<const std::uint8_t> bytes);
 std::string base32_encode(std::span<const std::uint8_t> data);
 // Format byte, unused byte, IV, AES-256-CBC of the plaintext padded with
 // `padding` bytes of that value (1 to 16 makes a whole block).
