@@ -326,60 +326,6 @@ bool HttpFixture::answer(std::uintptr_t socket_value) {
 
 // ---- processes, registry, links ----------------------------------------
 
-namespace {
-
-HANDLE inheritable_file(const std::filesystem::path& path) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
-                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-}  // namespace
-
-Started::Started(const std::filesystem::path& program, const std::string& arguments) {
-  out_ = inheritable_file(dir_.path() / L"out.txt");
-  err_ = inheritable_file(dir_.path() / L"err.txt");
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = out_;
-  startup.hStdError = err_;
-  std::wstring line = L"\"" + program.wstring() + L"\" " + to_utf16(arguments);
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
-    CloseHandle(out_);
-    CloseHandle(err_);
-    throw std::runtime_error("cannot start " + to_utf8(line));
-  }
-  CloseHandle(info.hThread);
-  process_ = info.hProcess;
-  process_id_ = info.dwProcessId;
-}
-
-Started::~Started() {
-  if (process_) {
-    WaitForSingleObject(process_, INFINITE);
-    CloseHandle(process_);
-  }
-  CloseHandle(out_);
-  CloseHandle(err_);
-}
-
-std::string Started::output() const { return read_file(dir_.path() / L"out.txt"); }
-
-void Started::terminate(std::uint32_t exit_code) {
-  TerminateProcess(process_, exit_code);
-  WaitForSingleObject(process_, INFINITE);
-}
-
-RunOutput Started::finish() {
-  WaitForSingleObject(process_, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process_, &code);
-  return {code, read_file(dir_.path() / L"out.txt"), read_file(dir_.path() / L"err.txt")};
-}
-
 std::optional<std::uint32_t> setup_child_of(std::uint32_t parent) {
   for (int i = 0; i < 600; ++i) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

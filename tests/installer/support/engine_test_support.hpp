@@ -20,6 +20,7 @@
 #include "installer/package_folders.hpp"
 #include "package/installed_state.hpp"
 #include "test_files.hpp"
+#include "test_process.hpp"
 #include "util/strings.hpp"
 
 namespace engine_test {
@@ -37,6 +38,8 @@ inline const std::string uninstall_root = std::string(norvane::uninstall_key_pat
 inline const std::string run_key(norvane::run_key_path);
 
 using test_common::read_file;
+using test_common::RunOutput;
+using test_common::Started;
 using test_common::TempDir;
 using test_common::unique_name;
 using test_common::write_file;
@@ -113,34 +116,6 @@ class HttpFixture {
   std::thread thread_;
 };
 
-struct RunOutput {
-  unsigned exit_code = 0;
-  std::string out;
-  std::string err;
-};
-// A program started with the argument text, standard output and error
-// captured.
-class Started {
- public:
-  Started(const std::filesystem::path& program, const std::string& arguments);
-  ~Started();
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-  std::uint32_t process_id() const { return process_id_; }
-  // Standard output written so far.
-  std::string output() const;
-  // TerminateProcess with `exit_code`, as a deployment tool may end it.
-  void terminate(std::uint32_t exit_code);
-  // Waits for the end.
-  RunOutput finish();
-
- private:
-  TempDir dir_;
-  void* process_ = nullptr;
-  void* out_ = nullptr;
-  void* err_ = nullptr;
-  std::uint32_t process_id_ = 0;
-};
 // The setup.exe child of process `parent`, waited for up to 60 s.
 std::optional<std::uint32_t> setup_child_of(std::uint32_t parent);
 // Waits for the end of a process that may already be gone.
