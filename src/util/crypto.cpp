@@ -4,6 +4,10 @@
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <optional>
+
+#include "util/sha1.hpp"
+#include "util/sha1_shani.hpp"
 
 namespace norvane {
 
@@ -35,6 +39,7 @@ Result<Algorithm> open_algorithm(const wchar_t* id) {
 }  // namespace
 
 struct Hasher::State {
+  std::optional<Sha1> own;  // set: ours, and the BCrypt members stay empty
   Algorithm algorithm;
   BCRYPT_HASH_HANDLE hash = nullptr;
   std::vector<std::uint8_t> object;
@@ -68,10 +73,21 @@ Result<Hasher> Hasher::create(const wchar_t* algorithm_id) {
   return Hasher(std::move(state));
 }
 
-Result<Hasher> Hasher::sha1() { return create(BCRYPT_SHA1_ALGORITHM); }
+Result<Hasher> Hasher::sha1() {
+  if (!cpu_has_sha1_instructions()) return system_sha1();
+  auto state = std::make_unique<State>();
+  state->own.emplace();
+  return Hasher(std::move(state));
+}
+
+Result<Hasher> Hasher::system_sha1() { return create(BCRYPT_SHA1_ALGORITHM); }
 Result<Hasher> Hasher::sha512() { return create(BCRYPT_SHA512_ALGORITHM); }
 
 VoidResult Hasher::update(std::span<const std::uint8_t> data) {
+  if (state_->own) {
+    state_->own->update(data);
+    return {};
+  }
   // BCryptHashData takes a 32-bit length: feed very large spans in pieces.
   while (!data.empty()) {
     std::size_t piece = std::min<std::size_t>(data.size(), 0x40000000);
@@ -84,6 +100,10 @@ VoidResult Hasher::update(std::span<const std::uint8_t> data) {
 }
 
 Result<Bytes> Hasher::finish() {
+  if (state_->own) {
+    auto digest = state_->own->finish();
+    return Bytes(digest.begin(), digest.end());
+  }
   Bytes digest(state_->length);
   NTSTATUS status = BCryptFinishHash(state_->hash, digest.data(), state_->length, 0);
   if (!ok(status)) return fail(bcrypt_error(status, "BCryptFinishHash"));

@@ -1,5 +1,6 @@
 // Digests, the AES block cipher and the Base64 / Base32 encodings, over the
-// system's own cryptography (BCrypt) where a cipher or digest is involved.
+// system's own cryptography (BCrypt) where a cipher or digest is involved;
+// SHA-1 runs on the CPU's SHA instructions where it has them.
 #pragma once
 
 #include <array>
@@ -27,7 +28,11 @@ inline std::span<const std::uint8_t> as_bytes_of(std::string_view text) {
 // An incremental digest, so that large downloads are hashed as they arrive.
 class Hasher {
  public:
+  // Our SHA-1 on the CPU's SHA instructions where it has them (the downloads
+  // hash every byte twice), BCrypt's otherwise.
   static Result<Hasher> sha1();
+  // BCrypt's SHA-1 whatever the CPU: the fallback of sha1().
+  static Result<Hasher> system_sha1();
   static Result<Hasher> sha512();
 
   Hasher(Hasher&&) noexcept;
