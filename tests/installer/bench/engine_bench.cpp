@@ -134,7 +134,7 @@ int prepare(const fs::path& case_folder, std::uint64_t count, std::uint64_t firs
                                publisher + "\",\"target\":\"Product\",\"compactProductName\":\"" +
                                narrow(setup_entry) +
                                "\",\"title\":{\"\":\"Benchmark\"},\"fullTitle\":{\"\":\"Benchmark payload\"},"
-                               "\"shortTitle\":{\"\":\"Benchmark\"},\"color\":\"#336699\","
+                               "\"shortTitle\":{\"\":\"Benchmark\"},\"description\":{\"\":\"Benchmark\"},\"color\":\"#336699\","
                                "\"allowSystem\":true,\"allowCurrentUser\":true,\"components\":[{\"files\":[" +
                                files + "]}]}";
   HANDLE file = CreateFileW((version / L"manifest.json").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -359,7 +359,7 @@ void run_case(Case& c, HANDLE job) {
         run.failure = std::to_string(got.files) + " of " + std::to_string(c.payload.files) + " files";
       }
       if (!run.ok)
-        std::fprintf(stderr, "%s, round %d: %s\n", program.name.c_str(), round + 1, run.failure.c_str());
+        std::fprintf(stderr, "\n%s, round %d: %s\n", program.name.c_str(), round + 1, run.failure.c_str());
       program.runs.push_back(run);
       std::fprintf(stderr, ".");
     }
@@ -387,12 +387,13 @@ std::optional<double> pair_ratio(const Program& a, const Program& b) {
 
 std::string payload_label(const Tree& t) {
   char text[64];
-  const double mib = static_cast<double>(t.bytes) / (1 << 20);
-  if (t.largest < (1 << 20))
-    std::snprintf(text, sizeof text, "%llu x %llu KiB", static_cast<unsigned long long>(t.files),
-                  static_cast<unsigned long long>(t.largest >> 10));
+  const auto files = static_cast<unsigned long long>(t.files);
+  if (t.files == 1)
+    std::snprintf(text, sizeof text, "1 file of %llu MiB", static_cast<unsigned long long>(t.largest >> 20));
+  else if (t.largest < (1 << 20))
+    std::snprintf(text, sizeof text, "%llu files of %llu KiB", files, static_cast<unsigned long long>(t.largest >> 10));
   else
-    std::snprintf(text, sizeof text, "%llu files, %.0f MiB, 1 of %llu", static_cast<unsigned long long>(t.files), mib,
+    std::snprintf(text, sizeof text, "%llu files, %.0f MiB (one %llu)", files, static_cast<double>(t.bytes) / (1 << 20),
                   static_cast<unsigned long long>(t.largest >> 20));
   return text;
 }
@@ -441,7 +442,8 @@ void print_case(const Case& c) {
                     *std::min_element(row.times.begin(), row.times.end()),
                     *std::max_element(row.times.begin(), row.times.end()));
       span = text;
-      speed = figure(static_cast<double>(c.payload.bytes) / (1 << 20) / med, "%.0f");
+      const double rate = static_cast<double>(c.payload.bytes) / (1 << 20) / med;
+      speed = figure(rate, rate < 10 ? "%.1f" : "%.0f");
       std::snprintf(text, sizeof text, "%5.1f / %5.1f%s", row.peak.working_set_mib, row.peak.private_mib,
                     p.worker ? " worker" : "");
       memory = text;
