@@ -453,7 +453,7 @@ void print_case(const Case& c) {
     const std::size_t failed = p.runs.size() - row.times.size();
     const std::string note =
         failed ? " (" + std::to_string(failed) + " of " + std::to_string(p.runs.size()) + " runs failed)" : "";
-    std::printf("%-26s %-18s %-20s %6s %7s %7s  %s%s\n", label.c_str(), p.name.c_str(), span.c_str(), speed.c_str(),
+    std::printf("%-30s %-18s %-20s %6s %7s %7s  %s%s\n", label.c_str(), p.name.c_str(), span.c_str(), speed.c_str(),
                 figure(to_nsis, "%.2f").c_str(), figure(to_folder, "%.2f").c_str(), memory.c_str(), note.c_str());
   }
 }
@@ -516,7 +516,7 @@ int run(int argc, wchar_t** argv) {
       "each run; the programs take turns round by round. Seconds: median min-max. \"/NSIS\" and \"/folder\": median\n"
       "of the per-round ratios. Memory: peak working set / peak private bytes of the process that copies.\n"
       "The machine is shared: single times are noisy, the per-round ratios less so.\n\n");
-  std::printf("%-26s %-18s %-20s %6s %7s %7s  %s\n", "payload", "program", "seconds", "MiB/s", "/NSIS", "/folder",
+  std::printf("%-30s %-18s %-20s %6s %7s %7s  %s\n", "payload", "program", "seconds", "MiB/s", "/NSIS", "/folder",
               "memory MiB");
   for (const auto& c : cases) print_case(c);
   print_goals(cases);
