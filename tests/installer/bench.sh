@@ -112,6 +112,7 @@ for _ in $(seq 100); do
 done
 base="http://127.0.0.1:$port"
 
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 echo "bench.sh: $runs rounds; a dot per run" >&2
 # In the background, so that Ctrl-C reaches this script's trap at once.
 "$wine_run" "$driver" run "$(winpath "$build/setup.exe")" "$(winpath "$build/tests/installer/bench_copy_files.exe")" \
@@ -122,4 +123,5 @@ driver_pid=$!
 status=0
 wait "$driver_pid" || status=$?
 driver_pid=""
+echo "load: $load_before at the start, $(cut -d' ' -f1 /proc/loadavg) at the end (1-minute averages, $(nproc) cores)"
 exit "$status"
