@@ -241,7 +241,7 @@ void sample(HANDLE process, Memory& peak) {
                                static_cast<double>(counters.PeakPagefileUsage) / mib});
 }
 
-// The setup.exe worker that process `parent` started, when it runs yet.
+// The worker that setup.exe process `parent` started, once it runs.
 HANDLE find_child(DWORD parent) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
