@@ -7,6 +7,7 @@ packages=(
   googletest nlohmann-json3-dev libstb-dev
   fonts-inter fonts-materialdesignicons-webfont fonts-liberation2
   wine wine64 xvfb xauth x11-utils x11-apps xdotool imagemagick liblnk-utils openssl osslsigncode ca-certificates procps
+  nsis nginx
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -15,5 +16,17 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # nginx is only for the benchmark, which starts its own: the package must
+  # not start a system server on port 80.
+  policy=/usr/sbin/policy-rc.d
+  own_policy=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' >"$policy"
+    chmod +x "$policy"
+    own_policy=1
+  fi
+  status=0
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || status=$?
+  [ "$own_policy" = 0 ] || rm -f "$policy"
+  [ "$status" = 0 ] || exit "$status"
 fi
