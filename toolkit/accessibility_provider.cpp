@@ -461,23 +461,13 @@ class Provider final : public IRawElementProviderSimple,
         const int count = static_cast<int>(a11y::choices(*e).size());
         return count ? fragment(host_->provider_for(e, first ? 0 : count - 1), out) : S_OK;
       }
-      const std::vector<Element*> children = a11y::children_of(w, e);
-      if (children.empty()) return S_OK;
-      return fragment(host_->provider_for(first ? children.front() : children.back()), out);
+      Element* child = a11y::edge_child(w, e, first);
+      return child ? fragment(host_->provider_for(child), out) : S_OK;
     }
     if (root_) return S_OK;  // the window's own parent and siblings belong to the system
-    Element* parent = a11y::parent_of(*e);
-    if (direction == NavigateDirection_Parent) return fragment(host_->provider_for(parent), out);
-    const std::vector<Element*> siblings = a11y::children_of(w, parent);
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-      if (siblings[i] != e) continue;
-      if (direction == NavigateDirection_NextSibling && i + 1 < siblings.size())
-        return fragment(host_->provider_for(siblings[i + 1]), out);
-      if (direction == NavigateDirection_PreviousSibling && i > 0)
-        return fragment(host_->provider_for(siblings[i - 1]), out);
-      break;
-    }
-    return S_OK;
+    if (direction == NavigateDirection_Parent) return fragment(host_->provider_for(a11y::parent_of(*e)), out);
+    Element* sibling = a11y::sibling_of(*e, direction == NavigateDirection_NextSibling);
+    return sibling ? fragment(host_->provider_for(sibling), out) : S_OK;
   }
 
   std::vector<int> runtime_id() const {

@@ -31,6 +31,18 @@ void collect(const Element& e, std::vector<Element*>& out) {
   }
 }
 
+// The first (or last) tree item below `e`.
+Element* inside(const Element& e, bool first) {
+  const auto& cs = e.children();
+  for (std::size_t k = 0; k < cs.size(); ++k) {
+    const Element& c = *cs[first ? k : cs.size() - 1 - k];
+    if (!seen(c)) continue;
+    if (c.role() != Role::None) return const_cast<Element*>(&c);
+    if (Element* found = inside(c, first)) return found;
+  }
+  return nullptr;
+}
+
 TouchArea* click_area(const Element& e) {
   for (const auto& c : e.children())
     if (auto* area = dynamic_cast<TouchArea*>(c.get())) return area;
@@ -55,6 +67,34 @@ std::vector<Element*> children_of(const Window& window, const Element* e) {
     else collect(*root, out);
   }
   return out;
+}
+
+Element* edge_child(const Window& window, const Element* e, bool first) {
+  if (e) return inside(*e, first);
+  Element* root = window.content();
+  if (!root || !seen(*root)) return nullptr;
+  return root->role() != Role::None ? root : inside(*root, first);
+}
+
+Element* sibling_of(const Element& e, bool next) {
+  const Element* tree_parent = parent_of(e);
+  for (const Element* node = &e;;) {
+    const Element* p = node->parent();
+    if (!p) return nullptr;
+    const auto& cs = p->children();
+    std::size_t at = 0;
+    while (at < cs.size() && cs[at].get() != node) ++at;
+    for (std::size_t k = 1; k <= cs.size(); ++k) {
+      if (next ? at + k >= cs.size() : k > at) break;
+      const Element& c = *cs[next ? at + k : at - k];
+      if (!seen(c)) continue;
+      if (c.role() != Role::None) return const_cast<Element*>(&c);
+      if (Element* found = inside(c, next)) return found;
+    }
+    // Up through the elements without a role, up to the tree parent.
+    if (p == tree_parent) return nullptr;
+    node = p;
+  }
 }
 
 Element* focused(const Window& window) {

@@ -22,6 +22,11 @@ bool exposed(const Element& e);
 Element* parent_of(const Element& e);
 // The tree's children of `e`, in tree order; of the window's top when null.
 std::vector<Element*> children_of(const Window& window, const Element* e);
+// Neighbours in the tree without listing all children (long lists stay
+// fast to walk): the first or last child of `e` (of the window's top when
+// null), and the next or previous sibling.
+Element* edge_child(const Window& window, const Element* e, bool first);
+Element* sibling_of(const Element& e, bool next);
 // The focused element when it is in the tree.
 Element* focused(const Window& window);
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "toolkit/accessibility_provider.hpp"
+#include "toolkit/accessibility_tree.hpp"
 #include "toolkit/window.hpp"
 #include "ui/main_window.hpp"
 #include "uia_client.hpp"
@@ -169,6 +170,35 @@ TEST_F(MainWindowUia, SelectionPageTreeHasTheRolesAndLabelsOfItsItems) {
   EXPECT_EQ(only(items, "install").depth, 0);
   EXPECT_FALSE(navigate(root, NavigateDirection_Parent));
   EXPECT_EQ(int_property(root, UIA_ControlTypePropertyId), uia::window_control);
+}
+
+// Navigation steps from neighbour to neighbour; it must give the same
+// children as listing them, in both directions, hidden parts and elements
+// without a role in between.
+TEST_F(MainWindowUia, NeighboursGiveTheSameChildrenAsTheList) {
+  selection_page();
+  main->set_needs_elevation(true);
+  window().update();
+  namespace a11y = tk::accessibility;
+  std::vector<const tk::Element*> parents{nullptr};
+  std::size_t seen = 0;
+  while (!parents.empty()) {
+    const tk::Element* p = parents.back();
+    parents.pop_back();
+    const std::vector<tk::Element*> listed = a11y::children_of(window(), p);
+    std::vector<tk::Element*> forward, backward;
+    for (tk::Element* c = a11y::edge_child(window(), p, true); c; c = a11y::sibling_of(*c, true)) forward.push_back(c);
+    for (tk::Element* c = a11y::edge_child(window(), p, false); c; c = a11y::sibling_of(*c, false))
+      backward.insert(backward.begin(), c);
+    EXPECT_EQ(forward, listed);
+    EXPECT_EQ(backward, listed);
+    for (tk::Element* c : listed) {
+      EXPECT_EQ(a11y::parent_of(*c), p);
+      parents.push_back(c);
+    }
+    seen += listed.size();
+  }
+  EXPECT_GT(seen, 25u);
 }
 
 TEST_F(MainWindowUia, PatternsFollowTheRoles) {
@@ -460,6 +490,81 @@ TEST_F(MainWindowUia, CallsFromAnotherThreadRunOnTheWindowsThread) {
   client.join();
   EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(name, texts.cancel_label);
+}
+
+// Events are raised from the window's paint. The test does not listen for
+// them; it sends every kind of change through the raising code (Wine's
+// structure-change function is a stub that would end the process) and
+// checks that the tree still answers afterwards.
+TEST_F(MainWindowUia, ChangesAreRaisedFromTheFrameWithoutHarm) {
+  selection_page();
+  tree();
+  HWND hwnd = static_cast<HWND>(window().native_handle());
+  auto paint = [&] { SendMessageW(hwnd, WM_PAINT, 0, 0); };
+  paint();  // takes note of the tree
+  deps->erase(0);
+  window().set_focus(window().find("cancel"));
+  main->set_setup_version("Setup 10.3.20709.1508");
+  paint();
+  rows->set_row_data(1, [] {
+    ComponentEntry e = console();
+    e.selected = true;
+    return e;
+  }());
+  paint();
+  main->set_page(norvane::ui::Page::Progress);
+  paint();
+  main->set_progress(0.5f);
+  paint();
+  HRESULT hr = E_FAIL;
+  EXPECT_EQ(property(root, UIA_ControlTypePropertyId, &hr).lVal, uia::window_control);
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(only(tree(), "progress_bar").name, "50%");
+}
+
+// Wine's own UI Automation core reads the providers through its node API
+// (the part of it that Wine implements): names, control types and runtime
+// ids come through as a system client sees them.
+TEST_F(MainWindowUia, TheSystemsCoreReadsTheProviders) {
+  HMODULE core = LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  ASSERT_TRUE(core);
+  using NodeFromProvider = HRESULT(WINAPI*)(IRawElementProviderSimple*, HUIANODE*);
+  using GetPropertyValue = HRESULT(WINAPI*)(HUIANODE, PROPERTYID, VARIANT*);
+  using GetRuntimeId = HRESULT(WINAPI*)(HUIANODE, SAFEARRAY**);
+  using NodeRelease = BOOL(WINAPI*)(HUIANODE);
+  auto node_from_provider = reinterpret_cast<NodeFromProvider>(reinterpret_cast<void*>(GetProcAddress(core, "UiaNodeFromProvider")));
+  auto get_property = reinterpret_cast<GetPropertyValue>(reinterpret_cast<void*>(GetProcAddress(core, "UiaGetPropertyValue")));
+  auto get_runtime_id = reinterpret_cast<GetRuntimeId>(reinterpret_cast<void*>(GetProcAddress(core, "UiaGetRuntimeId")));
+  auto release = reinterpret_cast<NodeRelease>(reinterpret_cast<void*>(GetProcAddress(core, "UiaNodeRelease")));
+  ASSERT_TRUE(node_from_provider && get_property && get_runtime_id && release);
+
+  selection_page();
+  const std::vector<Item> items = tree();
+  std::vector<std::vector<int>> ids;
+  for (const char* id : {"install", "cancel"}) {
+    SCOPED_TRACE(id);
+    const Item item = only(items, id);
+    HUIANODE node = nullptr;
+    ASSERT_EQ(node_from_provider(item.provider.Get(), &node), S_OK);
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(get_property(node, UIA_NamePropertyId, &v), S_OK);
+    EXPECT_EQ(v.vt == VT_BSTR ? utf8(v.bstrVal) : std::string(), item.name);
+    VariantClear(&v);
+    ASSERT_EQ(get_property(node, UIA_ControlTypePropertyId, &v), S_OK);
+    EXPECT_EQ(v.vt == VT_I4 ? v.lVal : -1, uia::button_control);
+    SAFEARRAY* runtime = nullptr;
+    ASSERT_EQ(get_runtime_id(node, &runtime), S_OK);
+    ASSERT_TRUE(runtime);
+    int* data = nullptr;
+    SafeArrayAccessData(runtime, reinterpret_cast<void**>(&data));
+    ids.emplace_back(data, data + runtime->rgsabound[0].cElements);
+    SafeArrayUnaccessData(runtime);
+    SafeArrayDestroy(runtime);
+    release(node);
+  }
+  // Distinct elements, distinct ids.
+  EXPECT_NE(ids[0], ids[1]);
 }
 
 }  // namespace
