@@ -122,7 +122,7 @@ void report(const char* what, const tk::ModelPtr<norvane::ui::LicenceEntry>& lic
 
 // Builds the tree of the open about panel through the providers, as a client
 // that reads every element's name and control type.
-void report_tree(const tk::ModelPtr<norvane::ui::LicenceEntry>& licences) {
+void report_tree(const char* what, const tk::ModelPtr<norvane::ui::LicenceEntry>& licences) {
   auto made = norvane::ui::new_main_window();
   if (!made) return;
   auto& main = **made;
@@ -147,9 +147,9 @@ void report_tree(const tk::ModelPtr<norvane::ui::LicenceEntry>& licences) {
   }
   std::sort(wall.begin(), wall.end());
   std::sort(cpu.begin(), cpu.end());
-  std::printf("UI Automation tree of the open about panel: %zu elements, %.2f ms median (%.2f..%.2f over 5 runs), "
+  std::printf("%-15s UI Automation tree of the open panel: %zu elements, %.2f ms median (%.2f..%.2f over 5 runs), "
               "CPU %.2f ms median\n",
-              count, wall[wall.size() / 2], wall.front(), wall.back(), cpu[cpu.size() / 2]);
+              what, count, wall[wall.size() / 2], wall.front(), wall.back(), cpu[cpu.size() / 2]);
 }
 
 }  // namespace
@@ -168,7 +168,9 @@ int main() {
     many.push_back({i % 3 ? "MIT OR Apache-2.0" : "BSD-3-Clause", name,
                     i % 50 ? std::string("https://github.com/example/") + name : "", "1." + std::to_string(i) + ".0"});
   }
-  report("588 rows", tk::make_vector_model(std::move(many)));
-  report_tree(norvane::licence_model(table));
+  auto many_rows = tk::make_vector_model(std::move(many));
+  report_tree("built-in table", norvane::licence_model(table));
+  report_tree("588 rows", many_rows);
+  report("588 rows", many_rows);
   return 0;
 }
