@@ -17,6 +17,9 @@ std::string_view role_name(Role role) {
     case Role::Switch: return "switch";
     case Role::TextInput: return "text-input";
     case Role::ComboBox: return "combo-box";
+    case Role::Link: return "link";
+    case Role::ScrollArea: return "scroll-area";
+    case Role::ScrollBar: return "scroll-bar";
   }
   return "none";
 }
@@ -27,6 +30,12 @@ Element::~Element() {
   // Children first, while this element still links them to the window.
   clear_children();
   if (window_) window_->forget(this);
+  if (life_) life_->element = nullptr;
+}
+
+ElementRef Element::weak_ref() const {
+  if (!life_) life_ = std::make_shared<ElementRef::Life>(ElementRef::Life{const_cast<Element*>(this)});
+  return ElementRef(life_);
 }
 
 void Element::attach(Window* w) {

@@ -22,8 +22,32 @@ class Element;
 using ElementPtr = std::unique_ptr<Element>;
 
 // Roles for assistive technologies and tests.
-enum class Role : std::uint8_t { None, Text, Button, Group, ProgressIndicator, Image, Switch, TextInput, ComboBox };
+enum class Role : std::uint8_t {
+  None, Text, Button, Group, ProgressIndicator, Image, Switch, TextInput, ComboBox, Link, ScrollArea, ScrollBar
+};
 std::string_view role_name(Role role);
+
+// A reference to an element that may outlive it: it reads null once the
+// element is destroyed. Assistive technologies hold on to elements for as
+// long as they like; they get these, never the element itself.
+class ElementRef {
+ public:
+  ElementRef() = default;
+  Element* get() const { return life_ ? life_->element : nullptr; }
+  explicit operator bool() const { return get() != nullptr; }
+  // Stays unique while any reference to the element exists, even after it
+  // is gone.
+  const void* identity() const { return life_.get(); }
+  friend bool operator==(const ElementRef& a, const ElementRef& b) { return a.life_ == b.life_; }
+
+ private:
+  friend class Element;
+  struct Life {
+    Element* element;
+  };
+  explicit ElementRef(std::shared_ptr<Life> life) : life_(std::move(life)) {}
+  std::shared_ptr<Life> life_;
+};
 
 // An element's size constraints along one axis.
 struct AxisHint {
@@ -122,6 +146,7 @@ class Element {
   virtual std::string_view kind() const { return "Element"; }
   virtual Role role() const { return Role::None; }
   virtual std::string label() const { return {}; }
+  ElementRef weak_ref() const;
 
   // Children as layouts see them: transparent containers replaced by their
   // own children (recursively).
@@ -149,6 +174,7 @@ class Element {
   std::vector<ElementPtr> children_;
   Rect geometry_;
   HintCache cache_;
+  mutable std::shared_ptr<ElementRef::Life> life_;
 };
 
 // Builds an element, lets `configure` set its properties and adds children:

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "toolkit/accessibility_provider.hpp"
 #include "toolkit/canvas.hpp"
 #include "toolkit/event_loop.hpp"
 #include "toolkit/utf.hpp"
@@ -22,8 +23,11 @@ struct Window::Native {
   bool tracking_leave = false;
   wchar_t high_surrogate = 0;
   std::unique_ptr<ChangeTracker> title_watch;
+  // Made when a UI Automation client first asks for the window's tree.
+  std::shared_ptr<uia::Host> accessibility;
 
   ~Native() {
+    if (accessibility) accessibility->detach();
     if (hwnd) DestroyWindow(hwnd);
     if (dib) DeleteObject(dib);
     if (big_icon) DestroyIcon(big_icon);
@@ -75,7 +79,17 @@ UINT dpi_of(HWND hwnd) {
 class WindowProc {
  public:
   static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static uia::Host* accessibility(Window& w) {
+    if (!w.native_ || !w.native_->hwnd) return nullptr;
+    if (!w.native_->accessibility) w.native_->accessibility = std::make_shared<uia::Host>(w, w.native_->hwnd);
+    return w.native_->accessibility.get();
+  }
 };
+
+IRawElementProviderSimple* uia::root_provider(Window& window) {
+  uia::Host* host = WindowProc::accessibility(window);
+  return host ? host->root_provider() : nullptr;
+}
 
 LRESULT CALLBACK WindowProc::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
@@ -93,7 +107,15 @@ LRESULT CALLBACK WindowProc::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     e.modifiers = current_modifiers();
     return e;
   };
+  if (msg == uia::Host::call_message()) {
+    if (w->native_->accessibility) w->native_->accessibility->run_pending(wp);
+    return 0;
+  }
   switch (msg) {
+    case WM_GETOBJECT:
+      if (static_cast<LONG>(static_cast<DWORD>(lp)) == UiaRootObjectId)
+        if (uia::Host* host = accessibility(*w)) return host->answer_get_object(wp, lp);
+      break;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -424,6 +446,7 @@ void Window::paint_native(void* dc_handle) {
   DeleteDC(mem);
   // The content may have changed size.
   apply_size();
+  if (native_->accessibility) native_->accessibility->after_frame();
 }
 
 Window::Window() : frame_(std::make_unique<FrameObserver>(*this)) {

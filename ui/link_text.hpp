@@ -20,6 +20,8 @@ class LinkText : public tk::Text {
 
   // The click area covering the whole box.
   tk::TouchArea& click_area() { return *area_; }
+  // Its label is the shown text; the address stays private.
+  tk::Role role() const override { return tk::Role::Link; }
 
  private:
   tk::TouchArea* area_;

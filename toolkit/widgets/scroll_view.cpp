@@ -80,6 +80,8 @@ class ScrollView::ScrollBar : public Element {
   }
 
   std::string_view kind() const override { return "ScrollBar"; }
+  // A bar that is not shown is not there for assistive technologies either.
+  Role role() const override { return shown() ? Role::ScrollBar : Role::None; }
 
   bool shown() const { return vertical_ ? view_.vertical_bar_shown() : view_.horizontal_bar_shown(); }
   float track_length() const { return vertical_ ? size().height : size().width; }

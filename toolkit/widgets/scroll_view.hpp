@@ -37,7 +37,7 @@ class ScrollView : public Widget {
   bool pointer_event(const PointerEvent& e) override;
   bool focusable() const override { return false; }
   std::string_view kind() const override { return "ScrollView"; }
-  Role role() const override { return Role::Group; }
+  Role role() const override { return Role::ScrollArea; }
 
   static constexpr float bar_thickness = 10;
   static constexpr float wheel_step = 48;  // per notch: three lines

@@ -24,15 +24,14 @@ class ToggleSwitch : public Widget {
   bool key_event(const KeyEvent& e) override;
   std::string_view kind() const override { return "ToggleSwitch"; }
   Role role() const override { return Role::Switch; }
-  std::string label() const override { return checked.get() ? "on" : "off"; }
+
+  // Asks for the other state, as a click or Space does.
+  void toggle();
 
   // The track, centred in the widget's box.
   Rect track() const;
   static constexpr float track_width = 40;
   static constexpr float track_height = 20;
-
- private:
-  void toggle();
 };
 
 }  // namespace tk

@@ -3,7 +3,9 @@
 // and the frame time while the list scrolls one wheel notch per frame, with
 // the built-in table and with a list of 588 rows. Prints wall-clock figures
 // and the thread's CPU time beside them (a loaded machine inflates the
-// former). Prints figures; asserts nothing.
+// former). Then the time a UI Automation client takes to build the whole
+// tree of the open panel (every element's provider, name and control type).
+// Prints figures; asserts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "toolkit/window.hpp"
 #include "ui/main_window.hpp"
 #include "view/licences.hpp"
+#include "uia_client.hpp"
 
 namespace {
 
@@ -117,6 +120,38 @@ void report(const char* what, const tk::ModelPtr<norvane::ui::LicenceEntry>& lic
   }
 }
 
+// Builds the tree of the open about panel through the providers, as a client
+// that reads every element's name and control type.
+void report_tree(const char* what, const tk::ModelPtr<norvane::ui::LicenceEntry>& licences) {
+  auto made = norvane::ui::new_main_window();
+  if (!made) return;
+  auto& main = **made;
+  main.set_setup_version("Setup 10.3.20709.1507");
+  main.set_licences(licences);
+  tk::Window& window = main.window();
+  if (!window.create_native()) return;
+  tk::Bitmap bitmap(1, 1);
+  window.render_to(bitmap);
+  const tk::Point version = centre(*window.find("version_text"));
+  pointer(window, tk::PointerEvent::Kind::Press, version);
+  pointer(window, tk::PointerEvent::Kind::Release, version);
+  window.render_to(bitmap);
+  std::vector<double> wall, cpu;
+  std::size_t count = 0;
+  for (int run = 0; run < 5; ++run) {
+    Stopwatch watch;
+    const uia_client::Provider root = uia_client::root_of(window);
+    count = root ? uia_client::walk(root).size() : 0;
+    wall.push_back(watch.wall_ms());
+    cpu.push_back(watch.cpu_ms());
+  }
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  std::printf("%-15s UI Automation tree of the open panel: %zu elements, %.2f ms median (%.2f..%.2f over 5 runs), "
+              "CPU %.2f ms median\n",
+              what, count, wall[wall.size() / 2], wall.front(), wall.back(), cpu[cpu.size() / 2]);
+}
+
 }  // namespace
 
 int main() {
@@ -133,6 +168,9 @@ int main() {
     many.push_back({i % 3 ? "MIT OR Apache-2.0" : "BSD-3-Clause", name,
                     i % 50 ? std::string("https://github.com/example/") + name : "", "1." + std::to_string(i) + ".0"});
   }
-  report("588 rows", tk::make_vector_model(std::move(many)));
+  auto many_rows = tk::make_vector_model(std::move(many));
+  report_tree("built-in table", norvane::licence_model(table));
+  report_tree("588 rows", many_rows);
+  report("588 rows", many_rows);
   return 0;
 }
