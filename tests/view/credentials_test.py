@@ -80,18 +80,17 @@ class KeyServer:
 # --- The card's credentials row -------------------------------------------
 
 def credentials_row(pixels):
-    """The y of the middle of the first card's credentials row: the account
-    field's frame is the first long horizontal line below the title that
-    spans most of x 56..306 (the card starts at 16, its row at 24, the
-    account field after the 24 px icon and 8 of spacing)."""
-    background = pixels[2][2]
-    lines = [y for y in range(40, 300)
-             if sum(1 for x in range(60, 300) if dialog.differs(pixels[y][x], background, 12)) > 220]
-    check(len(lines) >= 2, "no account field found")
-    top = lines[0]
-    bottom = next((y for y in lines if y > top + 12), None)
-    check(bottom is not None, "the account field has no bottom edge")
-    return (top + bottom) // 2
+    """The y of the middle of the first card's account field: the card
+    starts at 16, its credentials row at 24, the field (white inside) after
+    the 24 px icon and 8 of spacing, from x 56 to 306. Its right half holds
+    no placeholder text."""
+    white = [y for y in range(40, 400)
+             if sum(1 for x in range(140, 300) if pixels[y][x] == (255, 255, 255)) > 150]
+    check(len(white) > 10, "no account field found")
+    end = white[0]
+    while end + 1 in white:
+        end += 1
+    return (white[0] + end) // 2
 
 
 ACCOUNT_X, PASSWORD_X, STATUS_BOX = 180, 470, (600, 632)
