@@ -118,10 +118,15 @@ def install_enabled(pixels):
 
 
 def keys(wine, wid, *names, delay=120):
-    """Key presses one after the other, `delay` ms apart, in one stream."""
+    """Key presses one after the other, about `delay` ms apart. Returns a
+    time before the last one was sent: the window cannot have seen it
+    earlier."""
     subprocess.run(["xdotool", "windowfocus", "--sync", wid], capture_output=True)
-    subprocess.run(["xdotool", "key", "--delay", str(delay)] + list(names), check=True)
-    return time.time()
+    if len(names) > 1:
+        subprocess.run(["xdotool", "key", "--delay", str(delay)] + list(names[:-1]), check=True)
+    before_last = time.time()
+    subprocess.run(["xdotool", "key", names[-1]], check=True)
+    return before_last
 
 
 def letters(text):
