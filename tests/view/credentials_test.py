@@ -125,7 +125,9 @@ def keys(wine, wid, *names, delay=120):
     if len(names) > 1:
         subprocess.run(["xdotool", "key", "--delay", str(delay)] + list(names[:-1]), check=True)
     before_last = time.time()
-    subprocess.run(["xdotool", "key", names[-1]], check=True)
+    # The delay keeps a key that xdotool maps in for the moment (é, ü)
+    # mapped until the window has read it.
+    subprocess.run(["xdotool", "key", "--delay", str(delay), names[-1]], check=True)
     return before_last
 
 
@@ -180,7 +182,7 @@ def scenario_typing_postpones_then_gates_install(wine, args):
     check(not install_enabled(pixels), "Install is enabled after a refused check")
 
     # A new account and password, typed as one stream through Tab.
-    password = 'p"w\\é ü'
+    password = 'p"w\\é üs'
     keys(wine, wid, *(["ctrl+a"] + letters("alice") + ["Tab"] + letters(password)))
     time.sleep(0.2)
     check(status_colour(dialog.look(wine, geometry), row) is None, "the old outcome stayed after the edit")
@@ -190,7 +192,7 @@ def scenario_typing_postpones_then_gates_install(wine, args):
     check(install_enabled(pixels), "Install stays disabled after an accepted check")
     bodies = server.logins("alice")
     check(len(bodies) == 1, "%d checks for one pause: %s" % (len(bodies), bodies))
-    expected = '{ "password": "p\\"w\\\\é ü" }'.encode()
+    expected = '{ "password": "p\\"w\\\\é üs" }'.encode()
     check(bodies[0] == expected, "login body %r, expected %r" % (bodies[0], expected))
 
     dialog.press(wine, wid, geometry, 0)  # Cancel
