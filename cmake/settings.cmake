@@ -3,7 +3,17 @@ set(NORVANE_PACKAGE_SERVER "https://packages.norvane.example" CACHE STRING "Addr
 set(NORVANE_DOTNET_HOST "https://packages.norvane.example" CACHE STRING "Host the .NET runtimes are downloaded from")
 set(NORVANE_VCREDIST_HOST "https://aka.ms" CACHE STRING "Host of the Visual C++ redistributable")
 set(NORVANE_PREREQUISITE_SIGNER "Microsoft Corporation" CACHE STRING "Common name of the leaf certificate that signs accepted prerequisite installers")
-set(NORVANE_KEY_SERVER_HOST "keys.norvane.example" CACHE STRING "Host name of the maker's key server")
+set(NORVANE_KEY_SERVER_HOST "keys.norvane.example" CACHE STRING "Host name of the maker's key server (a :port may follow)")
+# Test builds check accounts against the stand-in of tests/account on this
+# machine, on a port that is this build folder's own (below the range the
+# system hands out itself), so that builds testing side by side never meet.
+option(NORVANE_KEY_SERVER_STAND_IN "Point the key server at the local test stand-in" OFF)
+if(NORVANE_KEY_SERVER_STAND_IN)
+  string(MD5 build_digest "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${build_digest}" 0 6 build_digest)
+  math(EXPR NORVANE_KEY_SERVER_STAND_IN_PORT "20000 + 0x${build_digest} % 12000")
+  set(NORVANE_KEY_SERVER_HOST "localhost:${NORVANE_KEY_SERVER_STAND_IN_PORT}")
+endif()
 # The machine key of protected agent values; shared with the agent that protects them.
 set(NORVANE_MACHINE_KEY_PREFIX "nV7" CACHE STRING "Three characters before the machine identifier in the machine key text")
 set(NORVANE_MACHINE_KEY_SUFFIX "q4Bk2x" CACHE STRING "Six characters after the machine identifier in the machine key text")

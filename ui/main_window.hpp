@@ -38,6 +38,8 @@ class WeakMainWindow {
   WeakMainWindow() = default;
   // The window, or null when it is gone.
   std::shared_ptr<MainWindow> upgrade() const { return window_.lock(); }
+  // From any thread: the window is gone for good.
+  bool expired() const { return window_.expired(); }
 
  private:
   friend class MainWindow;

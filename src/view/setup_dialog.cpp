@@ -7,9 +7,11 @@
 #include "installer/child_setup.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
+#include "io/worker_thread.hpp"
 #include "toolkit/event_loop.hpp"
 #include "view/component_rows.hpp"
 #include "view/configuration_application.hpp"
+#include "view/credentials_worker.hpp"
 #include "view/dialog.hpp"
 #include "view/error_view.hpp"
 #include "view/invoke.hpp"
@@ -72,8 +74,8 @@ void fill_setup_dialog(ui::MainWindow& window, InstallerContext context) {
   window.on_credentials_changed([weak, state](ui::ComponentEntry entry) {
     on_credentials_changed(*resolve(weak), *state, entry);
   });
-  // The account check comes with its own worker; until then the status
-  // stays None.
+  // Without its thread the dialog goes on, only without account checks.
+  (void)start_detached_thread([weak, state] { credentials_worker(weak, state); });
   window.on_install_clicked([weak, state] { on_install(weak, state); });
 }
 

@@ -1,102 +1,28 @@
 #include <gtest/gtest.h>
 
-#include <windows.h>
-#include <wincrypt.h>
-
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #include "package/credentials_json.hpp"
 #include "io/certificate_recorder.hpp"
 #include "io/http_client.hpp"
+#include "stand_in.hpp"
 #include "util/crypto.hpp"
 
 namespace norvane {
 namespace {
 
-const std::string state = NORVANE_KEY_SERVER_STATE;
+using test::der_of;
+using test::logged_body;
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-Bytes der_of(const std::string& name) {
-  std::string text = read_file(state + "/" + name + ".der");
-  return Bytes(text.begin(), text.end());
-}
-
-std::string base_of(int index) {
-  std::istringstream ports(read_file(state + "/ports"));
-  std::string port;
-  for (int i = 0; i <= index; ++i) ports >> port;
-  return "https://localhost:" + port;
-}
-
-// The body a listener logged for the request on `path`; waits for the line,
-// which the listener writes once the connection is over.
-std::optional<std::string> logged_body(const std::string& name, const std::string& method, const std::string& path) {
-  std::string prefix = method + " " + path + " ";
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    std::istringstream log(read_file(state + "/" + name + ".log"));
-    for (std::string line; std::getline(log, line);) {
-      if (line.starts_with(prefix)) return line.substr(prefix.size());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return std::nullopt;
-}
-
-// The test CA among the prefix's trusted roots for the test's duration.
-class TrustedRoot {
- public:
-  explicit TrustedRoot(const Bytes& der) : der_(der) {
-    HCERTSTORE store = open();
-    EXPECT_TRUE(store && CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der_.data(),
-                                                          static_cast<DWORD>(der_.size()),
-                                                          CERT_STORE_ADD_REPLACE_EXISTING, nullptr))
-        << GetLastError();
-    if (store) CertCloseStore(store, 0);
-  }
-  ~TrustedRoot() {
-    HCERTSTORE store = open();
-    if (!store) return;
-    const CERT_CONTEXT* mine =
-        CertCreateCertificateContext(X509_ASN_ENCODING, der_.data(), static_cast<DWORD>(der_.size()));
-    if (mine) {
-      if (const CERT_CONTEXT* found =
-              CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, mine, nullptr)) {
-        CertDeleteCertificateFromStore(found);  // frees `found`
-      }
-      CertFreeCertificateContext(mine);
-    }
-    CertCloseStore(store, 0);
-  }
-  TrustedRoot(const TrustedRoot&) = delete;
-  TrustedRoot& operator=(const TrustedRoot&) = delete;
-
- private:
-  static HCERTSTORE open() {
-    return CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
-  }
-  Bytes der_;
-};
+std::string base_of(const std::string& name) { return "https://" + test::host_of(name); }
 
 class CertificateRecorder : public ::testing::Test {
  protected:
-  CertificateRecorder() : root_(der_of("ca")) {}
-
   HttpClient client() {
     auto made = HttpClient::create({}, std::make_shared<CertificateResolver>(list_));
     EXPECT_TRUE(made) << made.error().debug();
     return std::move(*made);
   }
 
-  TrustedRoot root_;
+  test::TrustedRoot root_;
   std::shared_ptr<CertificateList> list_ = std::make_shared<CertificateList>();
 };
 
@@ -115,7 +41,7 @@ TEST(CertificatePem, OneUnbrokenPaddedLine) {
 
 TEST_F(CertificateRecorder, TrustedServerIsRecordedOncePerConnection) {
   HttpClient https = client();
-  std::string base = base_of(0);
+  std::string base = base_of("trusted");
   std::string answer;
   auto got = https.get(base + "/s9/security/certificate/server?request-id=17", {},
                        [&](std::span<const std::uint8_t> piece) -> VoidResult {
@@ -124,7 +50,7 @@ TEST_F(CertificateRecorder, TrustedServerIsRecordedOncePerConnection) {
                        });
   ASSERT_TRUE(got) << got.error().debug();
   EXPECT_EQ(got->status, 200u);
-  EXPECT_EQ(answer, "{}");
+  EXPECT_EQ(answer, test::read_file(test::stand_in_state + "/certificate_answer.json"));
   EXPECT_EQ(list_->all(), std::vector<std::string>{certificate_pem(der_of("trusted"))});
 
   std::string body = R"({ "password": "x\"y" })";
@@ -139,24 +65,20 @@ TEST_F(CertificateRecorder, TrustedServerIsRecordedOncePerConnection) {
 }
 
 TEST_F(CertificateRecorder, RefusedServersAreRecordedAndGetNoBody) {
-  struct Case {
-    const char* name;
-    int index;
-  };
-  for (const Case& c : {Case{"untrusted", 1}, Case{"wrong_name", 2}, Case{"unknown_issuer", 3}}) {
-    SCOPED_TRACE(c.name);
+  for (std::string name : {"untrusted", "wrong_name", "unknown_issuer"}) {
+    SCOPED_TRACE(name);
     auto list = std::make_shared<CertificateList>();
     auto https = HttpClient::create({}, std::make_shared<CertificateResolver>(list));
     ASSERT_TRUE(https);
     std::string path = "/s9/refused/security/login";
-    auto put = https->put(base_of(c.index) + path, "application/json", "the secret body");
+    auto put = https->put(base_of(name) + path, "application/json", "the secret body");
     ASSERT_FALSE(put);
     EXPECT_EQ(put.error().kind(), Error::Kind::Http) << put.error().debug();
-    EXPECT_EQ(list->all(), std::vector<std::string>{certificate_pem(der_of(c.name))});
+    EXPECT_EQ(list->all(), std::vector<std::string>{certificate_pem(der_of(name))});
     // The request line went out with the handshake; its body never did.
-    EXPECT_EQ(logged_body(c.name, "PUT", path), "");
+    EXPECT_EQ(logged_body(name, "PUT", path), "");
 
-    auto get = https->get(base_of(c.index) + "/s9/security/certificate/server?request-id=1", {}, {});
+    auto get = https->get(base_of(name) + "/s9/security/certificate/server?request-id=1", {}, {});
     EXPECT_FALSE(get);
     EXPECT_EQ(list->all().size(), 2u);
   }
@@ -174,8 +96,8 @@ TEST_F(CertificateRecorder, UnrecordedClientKeepsSystemChecks) {
   // Without a verifier nothing is recorded and the system's own check holds.
   auto plain = HttpClient::create({});
   ASSERT_TRUE(plain);
-  EXPECT_TRUE(plain->get(base_of(0) + "/s9/x", {}, {}));
-  EXPECT_FALSE(plain->get(base_of(1) + "/s9/x", {}, {}));
+  EXPECT_TRUE(plain->get(base_of("trusted") + "/s9/x", {}, {}));
+  EXPECT_FALSE(plain->get(base_of("untrusted") + "/s9/x", {}, {}));
   EXPECT_TRUE(list_->all().empty());
 }
 
