@@ -64,14 +64,7 @@ Size Window::content_size() {
 }
 
 void Window::update() {
-  frame_->evaluate([&] {
-    ++generation_;
-    if (!root_) return;
-    sync_tree(*root_);
-    size_ = content_size();
-    root_->set_geometry({0, 0, size_.width, size_.height});
-    layout_tree(*root_);
-  });
+  frame_->evaluate([&] { lay_out_frame(); });
   // Paint dependencies were not recorded: the next native paint redraws.
   dirty_ = true;
 }

@@ -48,19 +48,7 @@ tk::ElementPtr make_finish_part(MainWindow::State& state) {
     b.text = [&state] { return state.texts().exit_label; };
     b.clicked = [&state] { state.cancel_clicked(); };
   });
-  auto buttons = tk::make<tk::VerticalLayout>(
-      [](tk::VerticalLayout& l) {
-        l.padding = tk::Insets(16);
-        l.alignment = tk::Alignment::End;
-        fill_area(l);
-      },
-      tk::make<tk::HorizontalLayout>(
-          [](tk::HorizontalLayout& l) {
-            l.alignment = tk::Alignment::End;
-            l.spacing = 16.f;
-            fill_area(l);
-          },
-          std::move(configure), std::move(exit)));
+  auto buttons = button_area(16.f, std::move(configure), std::move(exit));
   return tk::make_with<tk::Element>(std::move(texts), std::move(buttons));
 }
 

@@ -117,18 +117,7 @@ tk::ElementPtr make_content(MainWindow::State& state) {
     b.clicked = [&state] { state.cancel_clicked(); };
   });
 
-  auto buttons = tk::make<tk::VerticalLayout>(
-      [](tk::VerticalLayout& l) {
-        l.padding = tk::Insets(16);
-        l.alignment = tk::Alignment::End;
-        fill_area(l);
-      },
-      tk::make<tk::HorizontalLayout>(
-          [](tk::HorizontalLayout& l) {
-            l.alignment = tk::Alignment::End;
-            fill_area(l);
-          },
-                                     std::move(install_slot), button_slot(std::move(cancel))));
+  auto buttons = button_area(0.f, std::move(install_slot), button_slot(std::move(cancel)));
   buttons->name = "button_area";
   // Over the page, not over the column: cards that overflow the page must not
   // push the buttons out of the window.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "toolkit/element.hpp"
+#include "toolkit/layout.hpp"
 #include "ui/main_window_state.hpp"
 
 namespace norvane::ui {
@@ -12,6 +13,24 @@ namespace norvane::ui {
 inline void fill_area(tk::Element& e) {
   e.max_width = tk::unbounded;
   e.max_height = tk::unbounded;
+}
+
+// The row of buttons at a page's bottom right, 16 px inside the area.
+template <class... Buttons>
+tk::ElementPtr button_area(float spacing, Buttons&&... row) {
+  return tk::make<tk::VerticalLayout>(
+      [](tk::VerticalLayout& l) {
+        l.padding = tk::Insets(16);
+        l.alignment = tk::Alignment::End;
+        fill_area(l);
+      },
+      tk::make<tk::HorizontalLayout>(
+          [spacing](tk::HorizontalLayout& l) {
+            l.alignment = tk::Alignment::End;
+            l.spacing = spacing;
+            fill_area(l);
+          },
+          std::forward<Buttons>(row)...));
 }
 
 tk::ElementPtr make_selection_page(MainWindow::State& state);

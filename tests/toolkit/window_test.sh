@@ -7,29 +7,28 @@ title="tk-probe-$$"
 done_file="$work/probe-done-$$"
 out="$work/probe-out-$$"
 rm -f "$done_file" "$out"
-# The display the runner started for this build.
-DISPLAY=$("$run" --display) || exit 1
-export DISPLAY
+source "$(dirname "$0")/../common/x_input.sh"
+use_test_display "$(dirname "$run")"
 "$run" "$probe" "$title" "$done_file" >"$out" 2>&1 &
 pid=$!
 id=""
-for _ in $(seq 600); do
-  id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1)
-  [ -n "$id" ] && break
-  kill -0 "$pid" 2>/dev/null || break  # the probe ended early
-  sleep 0.1
-done
+probe_window() {
+  kill -0 "$pid" 2>/dev/null || return 0  # the probe ended early
+  id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+  [ -n "$id" ]
+}
+until_within 60 probe_window
 status=0
 if [ -z "$id" ]; then
   echo "window '$title' did not appear"; status=1
 else
   # Wine maps the client area to the X window.
   size=""
-  for _ in $(seq 50); do
+  sized() {
     size=$(xwininfo -id "$id" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
-    [ "$size" = "777x480" ] && break
-    sleep 0.1
-  done
+    [ "$size" = "777x480" ]
+  }
+  until_within 5 sized
   echo "xwininfo: $size"
   [ "$size" = "777x480" ] || status=1
 fi

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Real X input for the widgets: runs the disabled real-input test and drives
-# its window with xdotool, as a user's mouse and keyboard would.
+# its window with xdotool, as a user's mouse and keyboard would. The X server
+# hands the events over in order, so each lands after the one before it.
 # Usage: xdotool_input.sh <build folder> <test program>
 set -u
 build=$1
@@ -15,10 +16,7 @@ test_pid=$!
 wait_for_window 'Widget input test' "$test_pid"
 # The field: 16 px padding, 250 x 32; the Done button two rows of 32 + 16 below.
 xdotool mousemove --window "$window" 141 32 click 1
-sleep 0.3
 xdotool type --delay 100 'été'
-sleep 0.2
 xdotool key shift+Insert
-sleep 0.3
 xdotool mousemove --window "$window" 56 128 click 1
 wait "$test_pid"

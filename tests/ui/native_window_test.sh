@@ -5,9 +5,8 @@
 set -u
 run="$1"; probe="$2"; work="$3"
 build=$(dirname "$run")
-# The display the runner started for this build.
-DISPLAY=$("$run" --display) || exit 1
-export DISPLAY
+source "$(dirname "$0")/../common/x_input.sh"
+use_test_display "$build"
 screen_w=1280; screen_h=1024
 status=0
 
@@ -17,13 +16,13 @@ check() {
   rm -f "$done_file" "$out"
   "$run" "$probe" "$title" "$done_file" "$mode" >"$out" 2>&1 &
   local pid=$! id="" line=""
-  for _ in $(seq 600); do
+  probe_ready() {
+    kill -0 "$pid" 2>/dev/null || return 0
     line=$(grep -m1 "^outer=" "$out" 2>/dev/null | tr -d "\r")
-    [ -n "$line" ] && id=$(xdotool search --name "^$title\$" 2>/dev/null | head -1)
-    [ -n "$id" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+    [ -n "$line" ] && id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+    [ -n "$id" ]
+  }
+  until_within 60 probe_ready
   if [ -z "$id" ]; then
     echo "$mode: window '$title' did not appear"; status=1
   else
@@ -41,14 +40,17 @@ check() {
       [ "$width" -gt "$screen_w" ] && [ "$height" -gt "$screen_h" ] || { echo "large: not larger than the screen"; status=1; }
     else
       # Real clicks: Install while disabled (nothing), Cancel (enables it),
-      # Install (fires), Cancel (hides the window).
+      # Install (fires), Cancel (hides the window). The X server keeps their
+      # order; each enabling click is seen before the next one.
       xdotool windowfocus --sync "$id" 2>/dev/null || true
-      for at in "$ix $iy" "$kx $ky" "$ix $iy" "$kx $ky"; do
-        # shellcheck disable=SC2086
-        xdotool mousemove --window "$id" $at click 1
-        sleep 0.3
-      done
-      for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      click_and_wait() {
+        xdotool mousemove --window "$id" "$1" "$2" click 1
+        [ -z "$3" ] || until_within 30 grep -q "^clicks $3" "$out" || { echo "normal: no 'clicks $3'"; status=1; }
+      }
+      click_and_wait "$ix" "$iy" ""
+      click_and_wait "$kx" "$ky" "install=0 cancel=1"
+      click_and_wait "$ix" "$iy" "install=1 cancel=1"
+      click_and_wait "$kx" "$ky" "install=1 cancel=2"
     fi
   fi
   touch "$done_file"

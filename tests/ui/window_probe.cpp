@@ -43,10 +43,19 @@ int main(int argc, char** argv) {
   row.title = "Backup";
   main->set_component_rows(tk::make_vector_model(std::vector<norvane::ui::ComponentEntry>{row}));
   main->set_install_allowed(false);
-  main->on_install_clicked([&] { ++install_clicks; });
+  // Each click as a line, which the script waits for before the next one.
+  auto report_clicks = [&] {
+    std::printf("clicks install=%d cancel=%d\n", install_clicks, cancel_clicks);
+    std::fflush(stdout);
+  };
+  main->on_install_clicked([&] {
+    ++install_clicks;
+    report_clicks();
+  });
   main->on_cancel_clicked([&] {
     if (++cancel_clicks == 1) main->set_install_allowed(true);
     else main->hide();
+    report_clicks();
   });
   if (auto centred = norvane::center_window(*main); !centred) return 1;
   norvane::disable_maximize(window);

@@ -41,6 +41,16 @@ TEST_F(RealInput, DISABLED_CardEditsThroughX) {
             << "password " << centre_of(in_card(0, "password_field")) << "\n"
             << "extension " << centre_of(in_card(0, "extension_description")) << "\n";
   }
+  // What the script waits for before its next step: a timer tick comes after
+  // the input and the repaint before it, so a line here means the page has
+  // been laid out again after that click.
+  std::string last_state;
+  tk::Timer report = loop.start_timer(20ms, [&] {
+    std::string state = "toggled=" + std::to_string(toggled.size()) + " changed=" + std::to_string(changed.size());
+    if (state == last_state) return;
+    last_state = state;
+    std::ofstream("card_state.txt", std::ios::app | std::ios::binary) << state << "\n";
+  });
   tk::Timer give_up = loop.start_timer(60s, [&] { loop.quit(); }, false);
   ASSERT_TRUE(loop.run().has_value());
   main->hide();

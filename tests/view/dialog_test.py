@@ -165,8 +165,7 @@ class Wine:
         return [[tuple(raw[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)] for y in range(h)]
 
     def click(self, wid, point):
-        subprocess.run(["xdotool", "mousemove", "--window", wid, str(point[0]), str(point[1])], check=True)
-        time.sleep(0.1)
+        subprocess.run(["xdotool", "mousemove", "--sync", "--window", wid, str(point[0]), str(point[1])], check=True)
         subprocess.run(["xdotool", "click", "1"], check=True)
 
     def close_window(self, wid):
@@ -410,6 +409,35 @@ def selection(wine, source, env=None, limited=False):
     return process, wid, geometry
 
 
+def install(wine, source, env=None, step=None):
+    """setup.exe on a source, Install pressed once its cards show; returns
+    the process, the main window and the first child's progress window."""
+    process, wid, geometry = selection(wine, source, env=env)
+    press(wine, wid, geometry, 1, step)
+    child, child_geometry = wine.wait_window(140, timeout=60, process=process)
+    return process, wid, child, child_geometry
+
+
+def bar_samples(wine, wid, geometry, first_step=None):
+    """The progress bar's fill, sampled until that window goes. A sample
+    counts only when the window still shows after it was taken."""
+    fills = []
+    while wid in wine.windows():
+        try:
+            fill = bar_fill(look(wine, geometry))
+        except (Failure, subprocess.CalledProcessError):
+            continue  # taken while the window went or before it drew
+        if wid in wine.windows():
+            fills.append(round(fill, 3))
+            if len(fills) == 1 and first_step:
+                wine.screenshot(first_step, geometry)
+    return fills
+
+
+def loading_text(pixels):
+    return ink(pixels, (16, 16, 300, 34), pixels[2][2]) > 50
+
+
 def expect_exit(wine, process, code, timeout=60):
     rc = wine.wait_exit(process, timeout)
     err = pathlib.Path(process.err_path).read_text(errors="replace")
@@ -430,10 +458,9 @@ def scenario_folder_install_and_configure(wine, args):
     log = wine.out / "configure.log"
     if log.exists():
         log.unlink()
-    process, wid, geometry = selection(wine, folder(args, "two"), env={"NORVANE_STANDIN_LOG": wine.win_path(log)})
-    press(wine, wid, geometry, 1, "cards")
     # The elevated child (the all-users agent), then the per-user child.
-    _, child_geometry = wine.wait_window(140, timeout=60)
+    process, wid, _, child_geometry = install(wine, folder(args, "two"), env={"NORVANE_STANDIN_LOG": wine.win_path(log)},
+                                              step="cards")
     wine.screenshot("progress", child_geometry)
     geometry, pixels = finish_page(wine)
     wine.screenshot("finish", geometry)
@@ -458,9 +485,7 @@ def scenario_reinstall_then_upgrade(wine, args):
     expect_exit(wine, silent, 0, timeout=180)
     check(wine.reg_value(agent_key, "DisplayVersion") == "1.0.0", "the silent install did not install 1.0.0")
     for source, version in (("two", "1.0.0"), ("newer", "1.0.1")):
-        process, wid, geometry = selection(wine, folder(args, source))
-        press(wine, wid, geometry, 1, "cards-" + source)
-        wine.wait_window(140, timeout=60)
+        process, wid, _, _ = install(wine, folder(args, source), step="cards-" + source)
         geometry, pixels = finish_page(wine)
         look(wine, geometry, "finish-" + source)
         check(not has_error_block(pixels), "the %s run failed" % source)
@@ -475,10 +500,9 @@ def scenario_http_loading_then_cancel(wine, args):
     try:
         process = wine.start(["--source=" + server.base()])
         wid, geometry = wine.wait_window(480, process=process)
-        time.sleep(0.3)
-        pixels = look(wine, geometry, "loading")
-        check(ink(pixels, (16, 16, 300, 34), pixels[2][2]) > 50, "no loading text")
+        pixels = wait_for(wine, geometry, "the loading text", loading_text)
         check(buttons(pixels) == [], "buttons shown while loading")
+        look(wine, geometry, "loading")
         wait_for(wine, geometry, "the cards", two_buttons)
         press(wine, wid, geometry, 0, "cards")
         expect_exit(wine, process, 0)
@@ -492,17 +516,18 @@ def scenario_http_loading_then_cancel(wine, args):
 def scenario_http_install_progress(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
     try:
-        process, wid, geometry = selection(wine, server.base())
         server.file_delay = 1.0
-        press(wine, wid, geometry, 1)
+        process, wid, child, child_geometry = install(wine, server.base())
         fills = {}
         for share, (low, high) in (("elevated", (0.0, 0.5)), ("per-user", (0.5, 1.0))):
-            _, child_geometry = wine.wait_window(140, timeout=60)
-            time.sleep(1.5)
-            fill = bar_fill(look(wine, child_geometry, "progress-" + share))
-            fills[share] = fill
-            check(low - 0.02 <= fill <= high + 0.02, "%s bar at %.2f outside %.1f..%.1f" % (share, fill, low, high))
-            wine.wait_no_window(140, timeout=120)
+            if share == "per-user":
+                child, child_geometry = wine.wait_window(140, timeout=60, process=process)
+            samples = bar_samples(wine, child, child_geometry, "progress-" + share)
+            fills[share] = samples
+            check(samples, "no sample of the %s bar" % share)
+            outside = [f for f in samples if not low - 0.02 <= f <= high + 0.02]
+            check(not outside, "%s bar at %s outside %.1f..%.1f" % (share, outside, low, high))
+            check(max(samples) > low + 0.02, "the %s bar did not move" % share)
         print("bar fills:", fills)
         geometry, _ = finish_page(wine)
         press(wine, wid, geometry, 0, "finish")  # Exit
@@ -513,11 +538,9 @@ def scenario_http_install_progress(wine, args):
 
 
 def scenario_registration_fails(wine, args):
-    process, wid, geometry = selection(wine, folder(args, "two"), env={"NORVANE_STANDIN_EXIT": "--install=1"})
-    press(wine, wid, geometry, 1)
     # The elevated child's registration fails: its error shows in its window,
     # whose close button the error turned on.
-    child, child_geometry = wine.wait_window(140, timeout=60)
+    process, wid, child, child_geometry = install(wine, folder(args, "two"), env={"NORVANE_STANDIN_EXIT": "--install=1"})
     wait_for(wine, child_geometry, "the child's error", has_error_block)
     look(wine, child_geometry, "child-error")
     wine.close_window(child)
@@ -534,16 +557,10 @@ def scenario_progress_range(wine, args):
     try:
         process = wine.start(["--source=" + server.base(), "--install=backup/1.0.0", "--progress-min=40",
                               "--progress-max=100"])
-        _, geometry = wine.wait_window(140, timeout=60, process=process)
+        wid, geometry = wine.wait_window(140, timeout=60, process=process)
         # The bar as it moves, from the first frame on; the steps before the
         # first download are short, so the first sample is near the start.
-        fills = []
-        while process.poll() is None and len(fills) < 100:
-            try:
-                pixels = look(wine, geometry, "start" if not fills else None)
-                fills.append(round(bar_fill(pixels), 3))
-            except (Failure, subprocess.CalledProcessError):
-                break  # the window went while it was taken
+        fills = bar_samples(wine, wid, geometry, "start")
         print("bar samples:", fills)
         check(fills, "no sample of the bar")
         check(0.39 <= fills[0] <= 0.46, "the bar starts at %.3f, not at 0.4" % fills[0])
@@ -560,7 +577,7 @@ def scenario_close_while_preparing(wine, args):
     try:
         process = wine.start(["--source=" + server.base()])
         wid, geometry = wine.wait_window(480, process=process)
-        time.sleep(1.0)
+        wait_for(wine, geometry, "the loading text", loading_text)
         look(wine, geometry, "loading")
         wine.close_window(wid)
         started = time.time()
@@ -588,12 +605,11 @@ def scenario_shield_follows_selection(wine, args):
     on = switches(before)
     check(len(on) == 2, "expected two selected cards, found switches at %s" % on)
     wine.click(wid, on[0])  # backup-tools (ids sort it first), which needs the .NET runtime
-    time.sleep(0.8)
-    after = look(wine, geometry, "without-runtime")
     background = before[2][2]
     cards_area = (16, 40, 761, BUTTON_STRIP[0])
-    check(ink(before, cards_area, background) > ink(after, cards_area, background) + 300,
-          "the dependency row did not go")
+    wait_for(wine, geometry, "the dependency row going",
+             lambda p: ink(before, cards_area, background) > ink(p, cards_area, background) + 300, timeout=20)
+    after = look(wine, geometry, "without-runtime")
     install_before, install_after = buttons(before)[-2], buttons(after)[-2]
     check(install_before[:2] != install_after[:2] or
           ink(before, (install_before[0], BUTTON_STRIP[0], install_before[1], BUTTON_STRIP[1]), background) !=
@@ -607,10 +623,8 @@ def scenario_shield_follows_selection(wine, args):
 def scenario_second_setup_gets_insufficient_privileges(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
     try:
-        process, wid, geometry = selection(wine, server.base())
         server.file_delay = 3.0
-        press(wine, wid, geometry, 1)
-        wine.wait_window(140, timeout=60)
+        process, wid, _, _ = install(wine, server.base())
         # The elevated child runs: the dialog holds the elevation guard.
         second = wine.start(["--source=" + server.base(), "--install=backup/1.0.0"], limited=True, name="second")
         err = expect_exit(wine, second, 1, timeout=60)
@@ -646,10 +660,10 @@ def scenario_stalled_server_stays_responsive(wine, args):
         process = wine.start(["--source=" + server.base()])
         wid, geometry = wine.wait_window(480, process=process)
         first = look(wine, geometry, "stalled-1")
-        time.sleep(1.0)
-        second = look(wine, geometry, "stalled-2")
         # The indeterminate bar moves: the UI thread is not held.
-        check([r[16:761] for r in first[30:60]] != [r[16:761] for r in second[30:60]], "the loading bar stands still")
+        bar = lambda p: [r[16:761] for r in p[30:60]]
+        wait_for(wine, geometry, "the loading bar moving", lambda p: bar(p) != bar(first), timeout=10)
+        look(wine, geometry, "stalled-2")
         wine.close_window(wid)
         expect_exit(wine, process, 0, timeout=20)
     finally:
@@ -659,17 +673,16 @@ def scenario_stalled_server_stays_responsive(wine, args):
 def scenario_killed_child_shows_error(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
     try:
-        process, wid, geometry = selection(wine, server.base())
         server.file_delay = 3.0
-        press(wine, wid, geometry, 1)
-        wine.wait_window(140, timeout=60)
+        process, wid, _, _ = install(wine, server.base())
         child = child_worker_pid(wine)
         check(child is not None, "no worker child found")
         os.kill(child, signal.SIGKILL)
         server.file_delay = 0
         _, geometry = wine.wait_window(480, timeout=120)
-        time.sleep(0.5)
-        check(has_error_block(look(wine, geometry, "finish")), "a killed child ended as finished")
+        # A finish page without the error block would stay: give up then.
+        wait_for(wine, geometry, "the error block of the killed child", has_error_block, timeout=30)
+        look(wine, geometry, "finish")
         press(wine, wid, geometry, 0)
         expect_exit(wine, process, 0)
     finally:
