@@ -6,7 +6,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   googletest nlohmann-json3-dev libstb-dev
   fonts-inter fonts-materialdesignicons-webfont fonts-liberation2
-  wine wine64 xvfb xauth x11-utils x11-apps xdotool imagemagick liblnk-utils openssl osslsigncode ca-certificates procps
+  wine wine64 xvfb xauth x11-utils x11-xserver-utils x11-apps xdotool imagemagick liblnk-utils openssl osslsigncode ca-certificates procps
   nsis nginx
 )
 missing=()
