@@ -5,7 +5,9 @@ build=$(cd "${1:-build/x86_64}" && pwd)
 [ -f "$build/wine-run.sh" ] || exit 0
 {
   flock 9
+  # Ends every program of the prefix, the desktop keeper among them.
   WINEPREFIX="$build/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  rm -f "$build/.desktop-keeper" "$build/.desktop-ready"
   # The runner recorded "<pid> <display> <start time>"; the start time tells
   # our Xvfb from a later process that got the same id.
   if read -r pid display started 2>/dev/null <"$build/.xvfb"; then
