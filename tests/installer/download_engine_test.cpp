@@ -24,11 +24,7 @@ using norvane::to_utf16;
 
 const norvane::RetryPolicy quick{61, std::chrono::milliseconds(0)};
 
-norvane::SharedSource source_on(const std::string& text) {
-  auto shared = std::make_shared<norvane::SharedPackageSource>();
-  shared->source = norvane::package_source_from(text);
-  return shared;
-}
+norvane::SharedSource source_on(const std::string& text) { return norvane::shared_package_source(text); }
 
 norvane::Bytes digest_of(const std::string& bytes) {
   auto d = norvane::sha1(norvane::as_bytes_of(bytes));
@@ -40,9 +36,10 @@ struct Served {
   SourceFolder source{dir.path() / L"source"};
   std::filesystem::path install = dir.path() / L"install";
   HttpFixture server{source.root()};
+  norvane::SharedPipeline pipeline = std::make_shared<norvane::ChunkPipeline>();
 
   norvane::ComponentDownload download(const std::string& target, const std::string& expected) {
-    return {source_on(server.base()), "pkg", "windows.manifest", "1.0", target,
+    return {source_on(server.base()), pipeline, "pkg", "windows.manifest", "1.0", target,
             norvane::ExpectedContent{expected.size(), digest_of(expected)}, install};
   }
 };
@@ -70,9 +67,11 @@ TEST(ComponentDownload, ChecksSizeAndDigestBeforeTheTargetExists) {
   }
   ASSERT_TRUE(norvane::download_component_file_step(s.download("bin/big.bin", good), quick));
   EXPECT_EQ(read_file(target), good);
-  EXPECT_TRUE(norvane::verify_component_file_step(s.install, "bin/big.bin", {good.size(), digest_of(good)}));
+  EXPECT_TRUE(norvane::verify_component_file_step(*s.pipeline, s.install, "bin/big.bin", {good.size(), digest_of(good)}));
   write_file(target, good.substr(1) + "q");
-  EXPECT_EQ(norvane::verify_component_file_step(s.install, "bin/big.bin", {good.size(), digest_of(good)}).error().kind(),
+  EXPECT_EQ(norvane::verify_component_file_step(*s.pipeline, s.install, "bin/big.bin", {good.size(), digest_of(good)})
+                .error()
+                .kind(),
             norvane::Error::Kind::InvalidHash);
 }
 
@@ -96,7 +95,7 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
   Served s;
   write_file(s.source.root() / L"pkg" / L"extension" / L"vss" / L"2.0" / L"vss-module.dll", "module");
   const norvane::ExpectedContent module_content{std::uint64_t{6}, digest_of("module")};
-  norvane::ExtensionDownload download{source_on(s.server.base()), "pkg", "vss", "windows.manifest", "2.0",
+  norvane::ExtensionDownload download{source_on(s.server.base()), s.pipeline, "pkg", "vss", "windows.manifest", "2.0",
                                       module_content, s.install};
   ASSERT_TRUE(norvane::copy_extension_file_step(download, quick));
   EXPECT_EQ(read_file(s.install / L"Extension" / L"vss-module.dll"), "module");
@@ -123,7 +122,7 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
       headers += header;
       return std::optional<std::string>("module");
     });
-    norvane::ExtensionDownload bad{source_on(s.server.base()), "pkg", "bad", "windows.manifest", "2.0",
+    norvane::ExtensionDownload bad{source_on(s.server.base()), s.pipeline, "pkg", "bad", "windows.manifest", "2.0",
                                    module_content, s.install};
     auto result = norvane::copy_extension_file_step(bad, {1, std::chrono::milliseconds(0)});
     ASSERT_FALSE(result) << name;

@@ -46,6 +46,15 @@ norvane::Arguments arguments_for(const std::filesystem::path& source) {
   return arguments;
 }
 
+// The install part of a plan, with a source of its own as a worker makes one.
+norvane::Result<norvane::Plan> plan_of(const std::vector<std::string>& prerequisites,
+                                       const std::vector<norvane::PackageRef>& refs,
+                                       const std::vector<norvane::PackageExtensionId>& extensions,
+                                       const norvane::Arguments& arguments) {
+  return norvane::plan_installation(prerequisites, refs, extensions, norvane::ui_texts(), arguments,
+                                    norvane::shared_package_source(arguments.source));
+}
+
 TEST(Plan, RunsStepsInOrderAndStopsAtTheFirstFailure) {
   std::vector<int> ran;
   std::vector<std::uint64_t> progress;
@@ -83,7 +92,7 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
   auto install = program_files() / to_utf16(publisher) / L"Product";
   write_file(install / L"bin" / L"app.exe", "old");
 
-  auto plan = norvane::plan_installation({}, {{"planned", "1.0"}}, {}, norvane::ui_texts(), arguments_for(dir.path()));
+  auto plan = plan_of({}, {{"planned", "1.0"}}, {}, arguments_for(dir.path()));
   std::filesystem::remove_all(program_files() / to_utf16(publisher));
   ASSERT_TRUE(plan) << plan.error().debug();
   using namespace norvane::step_text;
@@ -115,7 +124,7 @@ TEST(Plan, AMissingRuntimeGetsThreeStepsAndNoOptionsPlanNothing) {
   EXPECT_TRUE(empty->empty());
 
   // A fresh prefix has no .NET; Wine's own vcruntime140.dll counts as installed.
-  auto plan = norvane::plan_installation({"dotnet8", "vcruntime140"}, {}, {}, norvane::ui_texts(), norvane::Arguments{});
+  auto plan = plan_of({"dotnet8", "vcruntime140"}, {}, {}, norvane::Arguments{});
   ASSERT_TRUE(plan);
   using namespace norvane::step_text;
   EXPECT_EQ(rows_of(*plan), (std::vector<Row>{{text(downloading), 27262976},
@@ -148,7 +157,7 @@ TEST(Plan, RefusesPathsThatLeaveTheirFolderBeforeWritingAnything) {
     manifest["components"][0]["files"][0]["sha1"] = sha1_base64("");
     write_file(version_dir / L"manifest.json", manifest.dump());
 
-    auto plan = norvane::plan_installation({}, {{"unsafe", "1.0"}}, {}, norvane::ui_texts(), arguments_for(dir.path()));
+    auto plan = plan_of({}, {{"unsafe", "1.0"}}, {}, arguments_for(dir.path()));
     ASSERT_FALSE(plan) << c.publisher << " " << c.target << " " << c.target_path;
     EXPECT_EQ(plan.error().kind(), norvane::Error::Kind::IO);
     EXPECT_EQ(plan.error().io_failure()->kind, norvane::IoKind::InvalidInput) << plan.error().debug();
@@ -412,8 +421,7 @@ TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
   arguments.source = server.base();
   arguments.silent = true;
   arguments.current_user = true;
-  auto plan = norvane::plan_installation({}, {{"extpkg", "1.0"}}, {{"extpkg", "vss"}, {"other", "x"}},
-                                         norvane::ui_texts(), arguments);
+  auto plan = plan_of({}, {{"extpkg", "1.0"}}, {{"extpkg", "vss"}, {"other", "x"}}, arguments);
   ASSERT_TRUE(plan) << plan.error().debug();
   const auto& last = plan->back();
   EXPECT_EQ(last.description, text(norvane::step_text::copying_file, "Shadow copies"));
