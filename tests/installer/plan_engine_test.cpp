@@ -12,6 +12,7 @@
 #include "installer/removal_steps.hpp"
 #include "installer/step_status.hpp"
 #include "installer/uninstall_entry_step.hpp"
+#include "installer/worker_lists.hpp"
 #include "io/platform.hpp"
 #include "io/registry.hpp"
 #include "support/engine_test_support.hpp"
@@ -403,6 +404,18 @@ TEST(ChildSetup, SplitsTheProgressAndWritesTheFragmentsInOrder) {
 namespace engine_test {
 namespace {
 
+// Counts the HTTP sessions this process opens while it lives.
+struct CountedSessions {
+  static inline void* real = nullptr;
+  static inline int opened = 0;
+  static void* WINAPI open(const wchar_t* agent, DWORD access, const wchar_t* proxy, const wchar_t* bypass,
+                           DWORD flags) {
+    ++opened;
+    using Open = void*(WINAPI*)(const wchar_t*, DWORD, const wchar_t*, const wchar_t*, DWORD);
+    return reinterpret_cast<Open>(real)(agent, access, proxy, bypass, flags);
+  }
+};
+
 TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
   TempDir dir;
   SourceFolder source(dir.path());
@@ -421,7 +434,18 @@ TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
   arguments.source = server.base();
   arguments.silent = true;
   arguments.current_user = true;
-  auto plan = plan_of({}, {{"extpkg", "1.0"}}, {{"extpkg", "vss"}, {"other", "x"}}, arguments);
+  arguments.install = "extpkg";
+  arguments.install_extensions = "extpkg:vss,other:x";
+  ImportPatch patch("WinHttpOpen", reinterpret_cast<void*>(&CountedSessions::open));
+  ASSERT_TRUE(patch.active());
+  CountedSessions::real = patch.original();
+  CountedSessions::opened = 0;
+  // As a worker runs: the lists, then the plan, then its steps.
+  auto lists = norvane::build_worker_lists(arguments);
+  ASSERT_EQ(lists.install_refs.size(), 1u);
+  EXPECT_EQ(lists.install_refs[0].version, "1.0");
+  auto plan = norvane::plan_operations(lists, norvane::ui_texts(), arguments);
+  lists = {};
   ASSERT_TRUE(plan) << plan.error().debug();
   const auto& last = plan->back();
   EXPECT_EQ(last.description, text(norvane::step_text::copying_file, "Shadow copies"));
@@ -433,6 +457,8 @@ TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
   auto ran = norvane::run_plan(std::move(*plan));
   EXPECT_TRUE(ran) << ran.error().debug();
   EXPECT_EQ(read_file(install / L"Extension" / L"vss.dll"), "module");
+  EXPECT_EQ(read_file(install / L"a.txt"), "a");
+  EXPECT_EQ(CountedSessions::opened, 1) << "one package source for the lookups, the planning and every download";
   (void)norvane::RegistryKey::delete_tree(norvane::RegistryRoot::CurrentUser,
                                           "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\extpkg-entry",
                                           norvane::RegistryView::View64);

@@ -241,6 +241,7 @@ Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url
     if (auto r = on_headers(response); !r) return fail(r.error());
   }
   if (!body) return response;
+  std::uint64_t received = 0;
   while (true) {
     auto room = body->room();
     if (!room) return fail(room.error());
@@ -248,8 +249,14 @@ Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(room->size(), 1u << 30));
     if (!WinHttpReadData(request.get(), room->data(), want, &got)) return fail(http_error("WinHttpReadData"));
     if (got == 0) break;
+    received += got;
     if (auto r = body->filled(got); !r) return fail(r.error());
   }
+  // Wine's WinHTTP ends a body cut by a reset as if it were complete.
+  if (response.content_length && received < *response.content_length)
+    return fail(Error::http(ERROR_WINHTTP_CONNECTION_ERROR, "the answer for " + std::string(url) + " ended after " +
+                                                                std::to_string(received) + " of " +
+                                                                std::to_string(*response.content_length) + " bytes"));
   return response;
 }
 

@@ -161,6 +161,33 @@ void per_file_pieces(const std::filesystem::path& dir, const std::string& base, 
          auto to = folder / (L"g" + std::to_wstring(i));
          MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
        }));
+  line("  ... CreateFileW of a new file, closed", per_call_us(n, [&](std::size_t i) {
+         HANDLE h = CreateFileW((folder / (L"n" + std::to_wstring(i))).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                0, nullptr);
+         CloseHandle(h);
+       }));
+  line("  ... MoveFileExW, replacing, without write-through", per_call_us(n, [&](std::size_t i) {
+         auto from = folder / (L"n" + std::to_wstring(i));
+         auto to = folder / (L"g" + std::to_wstring(i));
+         MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+       }));
+  line("  ... rename of the open handle (FileRenameInfo), replacing", per_call_us(n, [&](std::size_t i) {
+         auto from = folder / (L"r" + std::to_wstring(i));
+         auto to = folder / (L"g" + std::to_wstring(i));
+         HANDLE h = CreateFileW(from.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+         std::wstring name = to.wstring();
+         std::vector<std::uint8_t> info(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+         auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
+         rename->ReplaceIfExists = TRUE;
+         rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+         std::copy(name.begin(), name.end(), rename->FileName);
+         SetFileInformationByHandle(h, FileRenameInfo, rename, static_cast<DWORD>(info.size()));
+         CloseHandle(h);
+       }) - per_call_us(n, [&](std::size_t i) {
+         HANDLE h = CreateFileW((folder / (L"q" + std::to_wstring(i))).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                CREATE_ALWAYS, 0, nullptr);
+         CloseHandle(h);
+       }));
   line("open, read 4 KiB, close", per_call_us(n, [&](std::size_t i) {
          HANDLE h = CreateFileW((folder / (L"g" + std::to_wstring(i))).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
