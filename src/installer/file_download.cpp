@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "installer/package_folders.hpp"
 #include "installer/safe_path.hpp"
@@ -21,42 +21,75 @@ namespace {
 // Told the file name the source sent, once, before the body is checked.
 using NameSink = std::function<VoidResult(const std::optional<std::string>&)>;
 
+// The source's side of a transfer, on the pipeline's reader thread: the
+// source reads straight into the pipeline's chunks.
+class PipelineSink final : public BodySink {
+ public:
+  PipelineSink(ChunkWriter& writer, const ExpectedContent& expected, const NameSink& on_name)
+      : writer_(writer), expected_(expected), on_name_(on_name) {}
+  VoidResult begin(const std::optional<std::string>& file_name, std::optional<std::uint64_t> total) override {
+    if (on_name_)
+      if (auto told = on_name_(file_name); !told) return told;
+    // A body announced longer than expected can never pass: not read at all.
+    if (expected_.size && total && *total > *expected_.size) return fail(Error::invalid_size());
+    return {};
+  }
+  Result<std::span<std::uint8_t>> room() override { return writer_.room(); }
+  VoidResult filled(std::size_t size) override { return writer_.filled(size); }
+
+ private:
+  ChunkWriter& writer_;
+  const ExpectedContent& expected_;
+  const NameSink& on_name_;
+};
+
+// Counts, hashes and writes each chunk; more than expected stops the transfer.
+class CheckedWrite {
+ public:
+  CheckedWrite(const ExpectedContent& expected, Hasher& hasher, PartialFile* partial)
+      : expected_(expected), hasher_(hasher), partial_(partial) {}
+  VoidResult operator()(std::span<const std::uint8_t> chunk) {
+    received_ += chunk.size();
+    if (expected_.size && received_ > *expected_.size) return fail(Error::invalid_size());
+    if (auto updated = hasher_.update(chunk); !updated) return updated;
+    if (partial_) return partial_->write(chunk);
+    return {};
+  }
+  // The length and digest of all that came, against the expected ones.
+  VoidResult judge() {
+    if (expected_.size && received_ != *expected_.size) return fail(Error::invalid_size());
+    auto digest = hasher_.finish();
+    if (!digest) return fail(digest.error());
+    if (*digest != expected_.sha1) return fail(Error::invalid_hash());
+    return {};
+  }
+
+ private:
+  const ExpectedContent& expected_;
+  Hasher& hasher_;
+  PartialFile* partial_;
+  std::uint64_t received_ = 0;
+};
+
 // One fetch: body into the partial file, checked against `expected` as it
-// arrives. The file name the source sent is returned.
-Result<std::optional<std::string>> fetch_checked(const SharedSource& shared, const std::filesystem::path& package,
-                                                 const std::string& os, const std::string& version,
-                                                 const std::filesystem::path& file, const ExpectedContent& expected,
-                                                 PartialFile& partial, const NameSink& on_name = {}) {
-  if (auto opened = partial.open(); !opened) return fail(opened.error());
+// arrives. The source's lock is held, on the reader thread, from the request
+// to the end of the answer.
+VoidResult fetch_checked(const SharedSource& shared, ChunkPipeline& pipeline, const std::filesystem::path& package,
+                         const std::string& os, const std::string& version, const std::filesystem::path& file,
+                         const ExpectedContent& expected, PartialFile& partial, const NameSink& on_name = {}) {
+  if (auto opened = partial.open(); !opened) return opened;
   auto hasher = Hasher::sha1();
   if (!hasher) return fail(hasher.error());
-  bool named = false;
-  auto name_known = [&](const std::optional<std::string>& name) -> VoidResult {
-    if (named || !on_name) return {};
-    named = true;
-    return on_name(name);
-  };
-  std::uint64_t received = 0;
-  Result<std::optional<std::string>> fetched;
-  {
-    std::lock_guard guard(shared->lock);
-    fetched = shared->source->fetch_file_chunked(package, os, version, file, [&](const FileChunk& chunk) -> VoidResult {
-      if (auto told = name_known(chunk.file_name); !told) return told;
-      received += chunk.data.size();
-      // More than expected can never pass: stop reading at once.
-      if (expected.size && received > *expected.size) return fail(Error::invalid_size());
-      if (auto updated = hasher->update(chunk.data); !updated) return updated;
-      return partial.write(chunk.data);
-    });
-  }
+  CheckedWrite checked(expected, *hasher, &partial);
+  auto fetched = pipeline.run(
+      [&](ChunkWriter& writer) -> VoidResult {
+        PipelineSink sink(writer, expected, on_name);
+        auto source = shared->hold();
+        return source->fetch_file_chunked(package, os, version, file, sink);
+      },
+      std::ref(checked), expected.size);
   if (!fetched) return fetched;
-  // An empty body brings no chunk: the name is known only now.
-  if (auto told = name_known(*fetched); !told) return fail(told.error());
-  if (expected.size && received != *expected.size) return fail(Error::invalid_size());
-  auto digest = hasher->finish();
-  if (!digest) return fail(digest.error());
-  if (*digest != expected.sha1) return fail(Error::invalid_hash());
-  return fetched;
+  return checked.judge();
 }
 
 template <typename Attempt>
@@ -79,9 +112,9 @@ VoidResult download_component_file_step(const ComponentDownload& download, const
   const auto file = path_from_slashes(download.target_path);
   return with_retries(retry, [&]() -> VoidResult {
     PartialFile partial(partial_path(target->parent_path(), target->filename().wstring()));
-    auto fetched = fetch_checked(download.source, path_from_utf8(download.package_id), download.os, download.version, file,
-                                 download.expected, partial);
-    if (!fetched) return fail(fetched.error());
+    auto fetched = fetch_checked(download.source, *download.pipeline, path_from_utf8(download.package_id), download.os,
+                                 download.version, file, download.expected, partial);
+    if (!fetched) return fetched;
     return partial.move_to(*target);
   });
 }
@@ -93,7 +126,8 @@ VoidResult copy_extension_file_step(const ExtensionDownload& download, const Ret
   return with_retries(retry, [&]() -> VoidResult {
     PartialFile partial(partial_path(folder, L"extension-" + to_utf16(download.extension_id)));
     std::filesystem::path target;
-    // The target is named by the answer and traced before its body is judged.
+    // The target is named by the answer and traced before its body is judged
+    // (on the reader thread, before the first byte).
     auto named = [&](const std::optional<std::string>& name) -> VoidResult {
       if (!name)
         return fail(Error::io(IoKind::InvalidData, "the source named no file for the extension " +
@@ -103,39 +137,53 @@ VoidResult copy_extension_file_step(const ExtensionDownload& download, const Ret
       trace("Copying extension file " + path_to_utf8(target));
       return {};
     };
-    auto fetched = fetch_checked(download.source, package, download.os, download.version, {}, download.expected,
-                                 partial, named);
-    if (!fetched) return fail(fetched.error());
+    auto fetched = fetch_checked(download.source, *download.pipeline, package, download.os, download.version, {},
+                                 download.expected, partial, named);
+    if (!fetched) return fetched;
     return partial.move_to(target);
   });
 }
 
-Result<Bytes> file_sha1(const std::filesystem::path& path, std::uint64_t* length) {
+Result<Bytes> file_sha1(ChunkPipeline& pipeline, const std::filesystem::path& path, std::uint64_t* length,
+                        std::optional<std::uint64_t> limit) {
   OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(path)));
   auto hasher = Hasher::sha1();
   if (!hasher) return fail(hasher.error());
-  std::vector<std::uint8_t> buffer(1 << 20);
+  std::optional<std::uint64_t> size;
+  if (LARGE_INTEGER got{}; GetFileSizeEx(file.get(), &got)) size = static_cast<std::uint64_t>(got.QuadPart);
   std::uint64_t total = 0;
-  while (true) {
-    DWORD read = 0;
-    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-      return fail(Error::io_from_last_error("cannot read " + path_to_utf8(path)));
-    if (read == 0) break;
-    total += read;
-    if (auto updated = hasher->update({buffer.data(), read}); !updated) return fail(updated.error());
-  }
+  bool too_long = false;
+  auto hashed = pipeline.run(
+      [&](ChunkWriter& writer) { return read_file_into(file, path, writer); },
+      [&](std::span<const std::uint8_t> chunk) -> VoidResult {
+        total += chunk.size();
+        if (limit && total > *limit) {
+          too_long = true;
+          return fail(Error::invalid_size());
+        }
+        return hasher->update(chunk);
+      },
+      size);
   if (length) *length = total;
+  if (!hashed && too_long) return Bytes{};
+  if (!hashed) return fail(hashed.error());
   return hasher->finish();
 }
 
-VoidResult verify_component_file_step(const std::filesystem::path& install_folder, const std::string& target_path,
-                                      const ExpectedContent& expected) {
+Result<Bytes> file_sha1(const std::filesystem::path& path, std::uint64_t* length) {
+  ChunkPipeline own({64 << 10, 2, UINT64_MAX});
+  return file_sha1(own, path, length);
+}
+
+VoidResult verify_component_file_step(ChunkPipeline& pipeline, const std::filesystem::path& install_folder,
+                                      const std::string& target_path, const ExpectedContent& expected) {
   auto target = file_target(install_folder, target_path);
   if (!target) return fail(target.error());
   std::uint64_t length = 0;
-  auto digest = file_sha1(*target, &length);
+  // A file longer than expected fails at once, without reading the rest.
+  auto digest = file_sha1(pipeline, *target, &length, expected.size);
   if (!digest) return fail(digest.error());
   if (expected.size && length != *expected.size) return fail(Error::invalid_size());
   if (*digest != expected.sha1) return fail(Error::invalid_hash());

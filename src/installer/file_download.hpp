@@ -1,29 +1,26 @@
 // Downloads of component and extension files: the body is streamed into a
 // temporary file beside the target while its SHA-1 is computed, checked, and
 // only then moved into place, so a failed attempt leaves no partial target
-// and a large file never has to fit in memory.
+// and a large file never has to fit in memory. Reading the source overlaps
+// hashing and writing through the run's chunk pipeline.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "error.hpp"
-#include "package/source/package_source.hpp"
+#include "io/chunk_pipeline.hpp"
+#include "package/source/shared_package_source.hpp"
 #include "util/crypto.hpp"
 
 namespace norvane {
 
-// The package source that a package's download steps share, one at a time.
-struct SharedPackageSource {
-  std::mutex lock;
-  std::unique_ptr<PackageSource> source;
-};
-using SharedSource = std::shared_ptr<SharedPackageSource>;
+// The buffers and reader thread that every file step of a run shares.
+using SharedPipeline = std::shared_ptr<ChunkPipeline>;
 
 struct RetryPolicy {
   unsigned attempts = 61;  // a first try and up to 60 retries
@@ -37,6 +34,7 @@ struct ExpectedContent {
 
 struct ComponentDownload {
   SharedSource source;
+  SharedPipeline pipeline;
   std::string package_id;
   std::string os;
   std::string version;
@@ -48,6 +46,7 @@ VoidResult download_component_file_step(const ComponentDownload& download, const
 
 struct ExtensionDownload {
   SharedSource source;
+  SharedPipeline pipeline;
   std::string package_name;
   std::string extension_id;
   std::string os;
@@ -58,10 +57,14 @@ struct ExtensionDownload {
 VoidResult copy_extension_file_step(const ExtensionDownload& download, const RetryPolicy& retry = {});
 
 // Reads the written file back and checks its length and digest; no retry.
-VoidResult verify_component_file_step(const std::filesystem::path& install_folder, const std::string& target_path,
-                                      const ExpectedContent& expected);
+VoidResult verify_component_file_step(ChunkPipeline& pipeline, const std::filesystem::path& install_folder,
+                                      const std::string& target_path, const ExpectedContent& expected);
 
-// The SHA-1 of a file, read in pieces.
+// The SHA-1 of a file, read ahead of the hash through `pipeline`. Reading
+// stops once the file is longer than `limit`; `length` then says so.
+Result<Bytes> file_sha1(ChunkPipeline& pipeline, const std::filesystem::path& path, std::uint64_t* length = nullptr,
+                        std::optional<std::uint64_t> limit = std::nullopt);
+// The same with buffers of its own.
 Result<Bytes> file_sha1(const std::filesystem::path& path, std::uint64_t* length = nullptr);
 
 }  // namespace norvane

@@ -10,7 +10,6 @@
 #include "installer/step_status.hpp"
 #include "io/path.hpp"
 #include "package/prerequisite/package_prerequisite.hpp"
-#include "package/source/package_source.hpp"
 
 namespace norvane {
 namespace {
@@ -40,18 +39,17 @@ void add_prerequisite_steps(Plan& plan, const Prerequisite& prerequisite, const 
 Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
                                const std::vector<PackageRef>& install_refs,
                                const std::vector<PackageExtensionId>& extension_ids, const Localization& ui_texts,
-                               const Arguments& arguments) {
+                               const Arguments& arguments, const SharedSource& source) {
   Plan plan;
+  const FileStepShare share{source, std::make_shared<ChunkPipeline>()};
 
   // Manifests.
   std::vector<PackageManifest> manifests;
-  {
-    auto source = package_source_from(arguments.source);
-    for (const auto& ref : install_refs) {
-      auto manifest = source->fetch_manifest(path_from_utf8(ref.package_id), arguments.os, ref.version.value_or(""));
-      if (!manifest) return fail(manifest.error());
-      manifests.push_back(std::move(*manifest));
-    }
+  for (const auto& ref : install_refs) {
+    auto manifest =
+        source->hold()->fetch_manifest(path_from_utf8(ref.package_id), arguments.os, ref.version.value_or(""));
+    if (!manifest) return fail(manifest.error());
+    manifests.push_back(std::move(*manifest));
   }
   // Outside input: nothing is written for a manifest whose names would leave
   // their folder, name a device or reach a child line as more than a value.
@@ -71,13 +69,12 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
   {
     std::set<std::string> package_ids;
     for (const auto& id : extension_ids) package_ids.insert(id.package_id);
-    auto source = package_source_from(arguments.source);
     for (const auto& package_id : package_ids) {
       auto ref = std::find_if(install_refs.begin(), install_refs.end(),
                               [&](const PackageRef& r) { return r.package_id == package_id; });
       // Without an install reference there is no package to put it into.
       if (ref == install_refs.end()) continue;
-      auto listed = source->fetch_extensions(path_from_utf8(package_id), arguments.os, arguments.channel);
+      auto listed = source->hold()->fetch_extensions(path_from_utf8(package_id), arguments.os, arguments.channel);
       if (!listed) return fail(listed.error());
       for (auto& extension : *listed) {
         PackageExtensionId id{package_id, extension.id};
@@ -89,15 +86,16 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
 
   // Packages.
   for (const auto& manifest : manifests)
-    if (auto added = add_package_steps(plan, manifest, ui_texts, arguments); !added) return fail(added.error());
+    if (auto added = add_package_steps(plan, manifest, ui_texts, arguments, share); !added)
+      return fail(added.error());
 
   // Extensions.
   for (const auto& c : chosen) {
-    auto source = package_source_from(arguments.source);
-    auto manifest = source->fetch_manifest(path_from_utf8(c.ref.package_id), arguments.os, c.ref.version.value_or(""));
+    auto manifest =
+        source->hold()->fetch_manifest(path_from_utf8(c.ref.package_id), arguments.os, c.ref.version.value_or(""));
     if (!manifest) return fail(manifest.error());
     if (auto checked = check_manifest_names(*manifest); !checked) return fail(checked.error());
-    if (auto added = add_extension_step(plan, *manifest, c.extension, ui_texts, arguments); !added)
+    if (auto added = add_extension_step(plan, *manifest, c.extension, ui_texts, arguments, share); !added)
       return fail(added.error());
   }
   return plan;
@@ -120,8 +118,9 @@ Result<Plan> plan_operations(const WorkerLists& lists, const Localization& ui_te
     if (!removal) continue;
     for (auto& step : *removal) plan.push_back(std::move(step));
   }
+  const SharedSource source = lists.source ? lists.source : shared_package_source(arguments.source);
   auto installation =
-      plan_installation(lists.prerequisite_ids, lists.install_refs, lists.extension_ids, ui_texts, arguments);
+      plan_installation(lists.prerequisite_ids, lists.install_refs, lists.extension_ids, ui_texts, arguments, source);
   if (!installation) return fail(installation.error());
   for (auto& step : *installation) plan.push_back(std::move(step));
   return plan;

@@ -11,6 +11,7 @@
 #include "localization/localization.hpp"
 #include "package_extension_id.hpp"
 #include "package_ref.hpp"
+#include "package/source/shared_package_source.hpp"
 
 namespace norvane {
 
@@ -19,12 +20,17 @@ struct WorkerLists {
   std::vector<PackageRef> install_refs;
   std::vector<PackageExtensionId> extension_ids;
   std::vector<PackageRef> uninstall_refs;
+  // The source the versions were looked up in; the plan goes on with it.
+  SharedSource source;
 };
 
+// Plans with the lists' source, or with a new one from `--source` when they
+// carry none.
 Result<Plan> plan_operations(const WorkerLists& lists, const Localization& ui_texts, const Arguments& arguments);
+// Every fetch of the planning and every file step of the plan use `source`.
 Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
                                const std::vector<PackageRef>& install_refs,
                                const std::vector<PackageExtensionId>& extension_ids, const Localization& ui_texts,
-                               const Arguments& arguments);
+                               const Arguments& arguments, const SharedSource& source);
 
 }  // namespace norvane

@@ -34,12 +34,6 @@ std::vector<ComponentProgram> programs_of(const PackageManifest& manifest, const
   return programs;
 }
 
-SharedSource new_shared_source(const Arguments& arguments) {
-  auto shared = std::make_shared<SharedPackageSource>();
-  shared->source = package_source_from(arguments.source);
-  return shared;
-}
-
 void add_preparation(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
                      const Arguments& arguments, const PackageFolders& folders, bool all_users,
                      const InstalledState& state) {
@@ -70,13 +64,12 @@ void add_preparation(Plan& plan, const PackageManifest& manifest, const Localiza
 }  // namespace
 
 VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
-                             const Arguments& arguments) {
+                             const Arguments& arguments, const FileStepShare& share) {
   const bool all_users = !arguments.current_user;
   auto status = step_status(manifest, tint_of(manifest.color));
   auto folders_result = package_folders(manifest, all_users);
   if (!folders_result) return fail(folders_result.error());
   const PackageFolders folders = *folders_result;
-  auto source = new_shared_source(arguments);
   auto add = [&](std::uint8_t text, std::string_view name, std::uint32_t weight, StepAction action) {
     plan.push_back(InstallStep{step_description(ui_texts, text, name), status, std::move(action), weight});
   };
@@ -111,15 +104,16 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
   for (const auto& component : manifest.components)
     for (const auto& file : component.files)
       add(step_text::copying_file, file.target_path, file.size,
-          [download = ComponentDownload{source, manifest.id, arguments.os, manifest.version, file.target_path,
-                                        ExpectedContent{file.size, file.sha1}, folders.install}]() {
+          [download = ComponentDownload{share.source, share.pipeline, manifest.id, arguments.os, manifest.version,
+                                        file.target_path, ExpectedContent{file.size, file.sha1}, folders.install}]() {
             return download_component_file_step(download);
           });
   for (const auto& component : manifest.components)
     for (const auto& file : component.files)
       add(step_text::checking_file, file.target_path, file.size / 10,
-          [install = folders.install, target = file.target_path, expected = ExpectedContent{file.size, file.sha1}]() {
-            return verify_component_file_step(install, target, expected);
+          [pipeline = share.pipeline, install = folders.install, target = file.target_path,
+           expected = ExpectedContent{file.size, file.sha1}]() {
+            return verify_component_file_step(*pipeline, install, target, expected);
           });
   for (const auto& p : programs) {
     if (!p.component->auto_register) continue;
@@ -175,7 +169,7 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
 }
 
 VoidResult add_extension_step(Plan& plan, const PackageManifest& package, const PackageExtensionManifest& extension,
-                              const Localization& ui_texts, const Arguments& arguments) {
+                              const Localization& ui_texts, const Arguments& arguments, const FileStepShare& share) {
   const bool all_users = !arguments.current_user;
   auto folders = package_folders(package, all_users);
   if (!folders) return fail(folders.error());
@@ -187,7 +181,7 @@ VoidResult add_extension_step(Plan& plan, const PackageManifest& package, const 
   std::string package_name = extension.path.empty() ? package.id : path_to_utf8(*extension.path.begin());
   plan.push_back(InstallStep{
       step_description(ui_texts, step_text::copying_file, title), status,
-      [download = ExtensionDownload{new_shared_source(arguments), package_name, extension.id, arguments.os,
+      [download = ExtensionDownload{share.source, share.pipeline, package_name, extension.id, arguments.os,
                                     extension.version, ExpectedContent{extension.size, extension.sha1},
                                     folders->install}]() { return copy_extension_file_step(download); },
       weight});

@@ -1,7 +1,6 @@
 #include "installer/worker_lists.hpp"
 
 #include "io/path.hpp"
-#include "package/source/package_source.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {
@@ -9,17 +8,17 @@ namespace norvane {
 WorkerLists build_worker_lists(const Arguments& arguments) {
   WorkerLists lists;
   lists.prerequisite_ids = parse_prerequisite_ids(arguments.install_prerequisites);
-  {
-    auto source = package_source_from(arguments.source);
-    for (auto& ref : parse_package_refs(arguments.install)) {
-      if (!ref.version) {
-        auto latest = source->fetch_latest_version(path_from_utf8(ref.package_id), arguments.os, arguments.channel);
-        // A package whose latest version cannot be learned is not installed.
-        if (!latest) continue;
-        ref.version = std::move(*latest);
-      }
-      lists.install_refs.push_back(std::move(ref));
+  // One source for the whole run: the plan and its file steps go on with it.
+  lists.source = shared_package_source(arguments.source);
+  for (auto& ref : parse_package_refs(arguments.install)) {
+    if (!ref.version) {
+      auto latest =
+          lists.source->hold()->fetch_latest_version(path_from_utf8(ref.package_id), arguments.os, arguments.channel);
+      // A package whose latest version cannot be learned is not installed.
+      if (!latest) continue;
+      ref.version = std::move(*latest);
     }
+    lists.install_refs.push_back(std::move(ref));
   }
   if (arguments.install_extensions) lists.extension_ids = parse_extension_ids(split(*arguments.install_extensions, ','));
   lists.uninstall_refs = parse_package_refs(arguments.uninstall);

@@ -132,7 +132,18 @@ Result<HttpClient> HttpClient::create(Timeouts timeouts, std::shared_ptr<const C
 }
 
 Result<HttpResponse> HttpClient::get(std::string_view url, const HeadersSink& on_headers, const BodySink& on_body) {
-  return send({L"GET", {}, {}}, url, on_headers, &on_body);
+  std::vector<std::uint8_t> buffer(64 * 1024);
+  BodyTarget target{[&]() -> Result<std::span<std::uint8_t>> { return std::span<std::uint8_t>(buffer); },
+                    [&](std::size_t size) -> VoidResult {
+                      if (!on_body) return {};
+                      return on_body(std::span<const std::uint8_t>(buffer.data(), size));
+                    }};
+  return send({L"GET", {}, {}}, url, on_headers, &target);
+}
+
+Result<HttpResponse> HttpClient::get_into(std::string_view url, const HeadersSink& on_headers,
+                                          const BodyTarget& body) {
+  return send({L"GET", {}, {}}, url, on_headers, &body);
 }
 
 Result<HttpResponse> HttpClient::put(std::string_view url, std::string_view content_type, std::string_view body) {
@@ -140,7 +151,7 @@ Result<HttpResponse> HttpClient::put(std::string_view url, std::string_view cont
 }
 
 Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url, const HeadersSink& on_headers,
-                                      const BodySink* on_body) {
+                                      const BodyTarget* body) {
   // WinHTTP loses the query of an address without a path ("http://host?q"):
   // the query is cut off before cracking and put back after the path.
   std::wstring wide_url = to_utf16(url);
@@ -229,18 +240,23 @@ Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url
   if (on_headers) {
     if (auto r = on_headers(response); !r) return fail(r.error());
   }
-  if (!on_body) return response;
-  std::vector<std::uint8_t> buffer(64 * 1024);
+  if (!body) return response;
+  std::uint64_t received = 0;
   while (true) {
+    auto room = body->room();
+    if (!room) return fail(room.error());
     DWORD got = 0;
-    if (!WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got)) {
-      return fail(http_error("WinHttpReadData"));
-    }
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(room->size(), 1u << 30));
+    if (!WinHttpReadData(request.get(), room->data(), want, &got)) return fail(http_error("WinHttpReadData"));
     if (got == 0) break;
-    if (*on_body) {
-      if (auto r = (*on_body)({buffer.data(), got}); !r) return fail(r.error());
-    }
+    received += got;
+    if (auto r = body->filled(got); !r) return fail(r.error());
   }
+  // Wine's WinHTTP ends a body cut by a reset as if it were complete.
+  if (response.content_length && received < *response.content_length)
+    return fail(Error::http(ERROR_WINHTTP_CONNECTION_ERROR, "the answer for " + std::string(url) + " ended after " +
+                                                                std::to_string(received) + " of " +
+                                                                std::to_string(*response.content_length) + " bytes"));
   return response;
 }
 

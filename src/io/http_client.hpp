@@ -59,6 +59,16 @@ class HttpClient {
   // Content-Length that is not a decimal number.
   Result<HttpResponse> get(std::string_view url, const HeadersSink& on_headers, const BodySink& on_body);
 
+  // Where a body is read to without a copy: `room` lends the space for the
+  // next read (never empty), `filled` is told how much of it the read used.
+  struct BodyTarget {
+    std::function<Result<std::span<std::uint8_t>>()> room;
+    std::function<VoidResult(std::size_t)> filled;
+  };
+  // GET as above, the body read straight into `body`'s room, each read as
+  // large as the room it lends.
+  Result<HttpResponse> get_into(std::string_view url, const HeadersSink& on_headers, const BodyTarget& body);
+
   struct WholeResponse {
     HttpResponse response;
     Bytes body;
@@ -80,7 +90,7 @@ class HttpClient {
     std::string_view body;
   };
   Result<HttpResponse> send(const Upload& upload, std::string_view url, const HeadersSink& on_headers,
-                            const BodySink* on_body);
+                            const BodyTarget* body);
 
   struct Session;
   explicit HttpClient(std::unique_ptr<Session> session);

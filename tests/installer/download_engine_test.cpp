@@ -22,11 +22,7 @@ namespace {
 
 const norvane::RetryPolicy quick{61, std::chrono::milliseconds(0)};
 
-norvane::SharedSource source_on(const std::string& text) {
-  auto shared = std::make_shared<norvane::SharedPackageSource>();
-  shared->source = norvane::package_source_from(text);
-  return shared;
-}
+norvane::SharedSource source_on(const std::string& text) { return norvane::shared_package_source(text); }
 
 norvane::Bytes digest_of(const std::string& bytes) {
   auto d = norvane::sha1(norvane::as_bytes_of(bytes));
@@ -38,9 +34,10 @@ struct Served {
   SourceFolder source{dir.path() / L"source"};
   std::filesystem::path install = dir.path() / L"install";
   HttpFixture server{source.root()};
+  norvane::SharedPipeline pipeline = std::make_shared<norvane::ChunkPipeline>();
 
   norvane::ComponentDownload download(const std::string& target, const std::string& expected) {
-    return {source_on(server.base()), "pkg", "windows.manifest", "1.0", target,
+    return {source_on(server.base()), pipeline, "pkg", "windows.manifest", "1.0", target,
             norvane::ExpectedContent{expected.size(), digest_of(expected)}, install};
   }
 };
@@ -68,10 +65,88 @@ TEST(ComponentDownload, ChecksSizeAndDigestBeforeTheTargetExists) {
   }
   ASSERT_TRUE(norvane::download_component_file_step(s.download("bin/big.bin", good), quick));
   EXPECT_EQ(read_file(target), good);
-  EXPECT_TRUE(norvane::verify_component_file_step(s.install, "bin/big.bin", {good.size(), digest_of(good)}));
+  EXPECT_TRUE(norvane::verify_component_file_step(*s.pipeline, s.install, "bin/big.bin", {good.size(), digest_of(good)}));
   write_file(target, good.substr(1) + "q");
-  EXPECT_EQ(norvane::verify_component_file_step(s.install, "bin/big.bin", {good.size(), digest_of(good)}).error().kind(),
+  EXPECT_EQ(norvane::verify_component_file_step(*s.pipeline, s.install, "bin/big.bin", {good.size(), digest_of(good)})
+                .error()
+                .kind(),
             norvane::Error::Kind::InvalidHash);
+}
+
+// Fails every write to a file other than the standard handles while it
+// lives: a disk that fills up under the download.
+struct FailingWrites {
+  static inline void* real = nullptr;
+  static BOOL WINAPI write(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped) {
+    if (file != GetStdHandle(STD_OUTPUT_HANDLE) && file != GetStdHandle(STD_ERROR_HANDLE)) {
+      SetLastError(ERROR_DISK_FULL);
+      return FALSE;
+    }
+    return reinterpret_cast<decltype(&WriteFile)>(real)(file, data, size, written, overlapped);
+  }
+};
+
+// A body that fails part-way through, several chunks in: the step fails with
+// that failure, the reader stops, only the old file stays, and the next
+// download through the same pipeline is whole.
+TEST(ComponentDownload, AFailureMidBodyLeavesTheOldFileAndNoPart) {
+  Served s;
+  std::string good(3 * 1024 * 1024 + 5, '\0');
+  for (std::size_t i = 0; i < good.size(); ++i) good[i] = static_cast<char>(i * 13 + i / 4099);
+  s.source.add(manifest_json("pkg", "1.0", "P", "T", {{{"files", {{{"targetPath", "a.bin"}}}}}}), {{"a.bin", good}});
+  std::string changed = good;
+  changed[good.size() / 2] ^= 1;
+  const std::string folder = norvane::to_utf8(s.source.root().wstring());
+  const norvane::RetryPolicy twice{2, std::chrono::milliseconds(0)};
+  enum class Fault { None, Reset, DiskFull };
+  struct Case {
+    const char* what;
+    bool web;
+    std::string expected;
+    Fault fault;
+    norvane::Error::Kind kind;
+  };
+  const Case cases[] = {
+      {"a byte changed in a middle chunk", false, changed, Fault::None, norvane::Error::Kind::InvalidHash},
+      {"a byte changed in a middle chunk", true, changed, Fault::None, norvane::Error::Kind::InvalidHash},
+      {"a source shorter than expected", false, good + "xyz", Fault::None, norvane::Error::Kind::InvalidSize},
+      {"a source shorter than expected", true, good + "xyz", Fault::None, norvane::Error::Kind::InvalidSize},
+      {"a connection reset mid-body", true, good, Fault::Reset, norvane::Error::Kind::Http},
+      {"a disk full mid-body", false, good, Fault::DiskFull, norvane::Error::Kind::IO},
+      {"a disk full mid-body", true, good, Fault::DiskFull, norvane::Error::Kind::IO},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.what) + (c.web ? " (web)" : " (folder)");
+    write_file(s.install / L"a.bin", "old");
+    auto download = s.download("a.bin", c.expected);
+    download.source = source_on(c.web ? s.server.base() : folder);
+    const int before = s.server.requests("/pkg/v1.0/a.bin");
+    if (c.fault == Fault::Reset) s.server.cut("/pkg/v1.0/a.bin", 0, 2, 1536 * 1024);
+    norvane::VoidResult result;
+    {
+      std::optional<ImportPatch> patch;
+      if (c.fault == Fault::DiskFull) {
+        patch.emplace("WriteFile", reinterpret_cast<void*>(&FailingWrites::write));
+        ASSERT_TRUE(patch->active());
+        FailingWrites::real = patch->original();
+      }
+      result = norvane::download_component_file_step(download, twice);
+    }
+    ASSERT_FALSE(result) << label;
+    EXPECT_EQ(result.error().kind(), c.kind) << label << ": " << result.error().debug();
+    if (c.web) {
+      EXPECT_EQ(s.server.requests("/pkg/v1.0/a.bin") - before, 2) << label;
+    }
+    EXPECT_EQ(read_file(s.install / L"a.bin"), "old") << label;
+    EXPECT_EQ(files_below(s.install), std::vector<std::string>{"a.bin"}) << label << ": no partial file is left";
+  }
+  for (const std::string& source : {folder, s.server.base()}) {
+    auto download = s.download("a.bin", good);
+    download.source = source_on(source);
+    ASSERT_TRUE(norvane::download_component_file_step(download, twice)) << source;
+    EXPECT_TRUE(read_file(s.install / L"a.bin") == good) << source;
+    EXPECT_TRUE(norvane::verify_component_file_step(*s.pipeline, s.install, "a.bin", {good.size(), digest_of(good)}));
+  }
 }
 
 TEST(ComponentDownload, RetriesAfterServerFailuresAndKeepsAnOldFileUntilTheNewOneIsGood) {
@@ -94,7 +169,7 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
   Served s;
   write_file(s.source.root() / L"pkg" / L"extension" / L"vss" / L"2.0" / L"vss-module.dll", "module");
   const norvane::ExpectedContent module_content{std::uint64_t{6}, digest_of("module")};
-  norvane::ExtensionDownload download{source_on(s.server.base()), "pkg", "vss", "windows.manifest", "2.0",
+  norvane::ExtensionDownload download{source_on(s.server.base()), s.pipeline, "pkg", "vss", "windows.manifest", "2.0",
                                       module_content, s.install};
   ASSERT_TRUE(norvane::copy_extension_file_step(download, quick));
   EXPECT_EQ(read_file(s.install / L"Extension" / L"vss-module.dll"), "module");
@@ -121,7 +196,7 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
       headers += header;
       return std::optional<std::string>("module");
     });
-    norvane::ExtensionDownload bad{source_on(s.server.base()), "pkg", "bad", "windows.manifest", "2.0",
+    norvane::ExtensionDownload bad{source_on(s.server.base()), s.pipeline, "pkg", "bad", "windows.manifest", "2.0",
                                    module_content, s.install};
     auto result = norvane::copy_extension_file_step(bad, {1, std::chrono::milliseconds(0)});
     ASSERT_FALSE(result) << name;

@@ -93,8 +93,9 @@ TEST(Names, EveryBadNameIsRefusedWhenThePlanIsMade) {
     manifest[json::json_pointer(c.pointer)] = c.value;
     write_file(dir.path() / L"pkg" / L"windows.manifest" / L"stable" / L"1.0" / L"manifest.json", manifest.dump());
 
-    auto plan = norvane::plan_installation({}, {{"pkg", "1.0"}}, {}, norvane::ui_texts(),
-                                           silent_from(to_utf8(dir.path().wstring())));
+    const auto arguments = silent_from(to_utf8(dir.path().wstring()));
+    auto plan = norvane::plan_installation({}, {{"pkg", "1.0"}}, {}, norvane::ui_texts(), arguments,
+                                           norvane::shared_package_source(arguments.source));
     EXPECT_FALSE(plan);
     if (!plan) {
       EXPECT_EQ(plan.error().kind(), c.kind) << plan.error().debug();

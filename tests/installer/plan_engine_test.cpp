@@ -12,6 +12,8 @@
 #include "installer/removal_steps.hpp"
 #include "installer/step_status.hpp"
 #include "installer/uninstall_entry_step.hpp"
+#include "installer/worker_lists.hpp"
+#include "io/platform.hpp"
 #include "io/registry.hpp"
 #include "io/special_folders.hpp"
 #include "support/engine_test_support.hpp"
@@ -41,6 +43,15 @@ norvane::Arguments arguments_for(const std::filesystem::path& source) {
   arguments.source = norvane::to_utf8(source.wstring());
   arguments.silent = true;
   return arguments;
+}
+
+// The install part of a plan, with a source of its own as a worker makes one.
+norvane::Result<norvane::Plan> plan_of(const std::vector<std::string>& prerequisites,
+                                       const std::vector<norvane::PackageRef>& refs,
+                                       const std::vector<norvane::PackageExtensionId>& extensions,
+                                       const norvane::Arguments& arguments) {
+  return norvane::plan_installation(prerequisites, refs, extensions, norvane::ui_texts(), arguments,
+                                    norvane::shared_package_source(arguments.source));
 }
 
 TEST(Plan, RunsStepsInOrderAndStopsAtTheFirstFailure) {
@@ -80,7 +91,7 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
   auto install = program_files() / to_utf16(publisher) / L"Product";
   write_file(install / L"bin" / L"app.exe", "old");
 
-  auto plan = norvane::plan_installation({}, {{"planned", "1.0"}}, {}, norvane::ui_texts(), arguments_for(dir.path()));
+  auto plan = plan_of({}, {{"planned", "1.0"}}, {}, arguments_for(dir.path()));
   std::filesystem::remove_all(program_files() / to_utf16(publisher));
   ASSERT_TRUE(plan) << plan.error().debug();
   using namespace norvane::step_text;
@@ -112,7 +123,7 @@ TEST(Plan, AMissingRuntimeGetsThreeStepsAndNoOptionsPlanNothing) {
   EXPECT_TRUE(empty->empty());
 
   // A fresh prefix has no .NET; Wine's own vcruntime140.dll counts as installed.
-  auto plan = norvane::plan_installation({"dotnet8", "vcruntime140"}, {}, {}, norvane::ui_texts(), norvane::Arguments{});
+  auto plan = plan_of({"dotnet8", "vcruntime140"}, {}, {}, norvane::Arguments{});
   ASSERT_TRUE(plan);
   using namespace norvane::step_text;
   EXPECT_EQ(rows_of(*plan), (std::vector<Row>{{text(downloading), 27262976},
@@ -145,7 +156,7 @@ TEST(Plan, RefusesPathsThatLeaveTheirFolderBeforeWritingAnything) {
     manifest["components"][0]["files"][0]["sha1"] = sha1_base64("");
     write_file(version_dir / L"manifest.json", manifest.dump());
 
-    auto plan = norvane::plan_installation({}, {{"unsafe", "1.0"}}, {}, norvane::ui_texts(), arguments_for(dir.path()));
+    auto plan = plan_of({}, {{"unsafe", "1.0"}}, {}, arguments_for(dir.path()));
     ASSERT_FALSE(plan) << c.publisher << " " << c.target << " " << c.target_path;
     EXPECT_EQ(plan.error().kind(), norvane::Error::Kind::IO);
     EXPECT_EQ(plan.error().io_failure()->kind, norvane::IoKind::InvalidInput) << plan.error().debug();
@@ -390,6 +401,18 @@ TEST(ChildSetup, SplitsTheProgressAndWritesTheFragmentsInOrder) {
 namespace engine_test {
 namespace {
 
+// Counts the HTTP sessions this process opens while it lives.
+struct CountedSessions {
+  static inline void* real = nullptr;
+  static inline int opened = 0;
+  static void* WINAPI open(const wchar_t* agent, DWORD access, const wchar_t* proxy, const wchar_t* bypass,
+                           DWORD flags) {
+    ++opened;
+    using Open = void*(WINAPI*)(const wchar_t*, DWORD, const wchar_t*, const wchar_t*, DWORD);
+    return reinterpret_cast<Open>(real)(agent, access, proxy, bypass, flags);
+  }
+};
+
 TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
   TempDir dir;
   SourceFolder source(dir.path());
@@ -408,8 +431,18 @@ TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
   arguments.source = server.base();
   arguments.silent = true;
   arguments.current_user = true;
-  auto plan = norvane::plan_installation({}, {{"extpkg", "1.0"}}, {{"extpkg", "vss"}, {"other", "x"}},
-                                         norvane::ui_texts(), arguments);
+  arguments.install = "extpkg";
+  arguments.install_extensions = "extpkg:vss,other:x";
+  ImportPatch patch("WinHttpOpen", reinterpret_cast<void*>(&CountedSessions::open));
+  ASSERT_TRUE(patch.active());
+  CountedSessions::real = patch.original();
+  CountedSessions::opened = 0;
+  // As a worker runs: the lists, then the plan, then its steps.
+  auto lists = norvane::build_worker_lists(arguments);
+  ASSERT_EQ(lists.install_refs.size(), 1u);
+  EXPECT_EQ(lists.install_refs[0].version, "1.0");
+  auto plan = norvane::plan_operations(lists, norvane::ui_texts(), arguments);
+  lists = {};
   ASSERT_TRUE(plan) << plan.error().debug();
   const auto& last = plan->back();
   EXPECT_EQ(last.description, text(norvane::step_text::copying_file, "Shadow copies"));
@@ -421,6 +454,8 @@ TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
   auto ran = norvane::run_plan(std::move(*plan));
   EXPECT_TRUE(ran) << ran.error().debug();
   EXPECT_EQ(read_file(install / L"Extension" / L"vss.dll"), "module");
+  EXPECT_EQ(read_file(install / L"a.txt"), "a");
+  EXPECT_EQ(CountedSessions::opened, 1) << "one package source for the lookups, the planning and every download";
   (void)norvane::RegistryKey::delete_tree(norvane::RegistryRoot::CurrentUser,
                                           uninstall_root + "extpkg-entry",
                                           norvane::RegistryView::View64);

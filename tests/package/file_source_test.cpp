@@ -85,33 +85,32 @@ TEST(FilePackageSource, FetchFileFallsBackThroughTheChannels) {
   EXPECT_EQ(missing.error().io_failure()->kind, IoKind::NotFound);
 }
 
-TEST(FilePackageSource, ChunkedFetchDeliversTheWholeFileInOrder) {
+TEST(FilePackageSource, ChunkedFetchReadsTheWholeFileIntoTheSinksRoom) {
   TempDir folder;
   std::string big(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
   write_file(folder.path() / std::filesystem::path(L"p") / L"windows.manifest" / L"stable" / L"1.0" / L"big.bin", big);
   FilePackageSource source(folder.path());
-  std::string received;
-  std::uint64_t last_count = 0;
-  int chunks = 0;
-  auto name = source.fetch_file_chunked(L"p", os, "1.0", L"big.bin", [&](const FileChunk& chunk) -> VoidResult {
-    received.append(reinterpret_cast<const char*>(chunk.data.data()), chunk.data.size());
-    last_count = chunk.received;
-    EXPECT_EQ(chunk.total, big.size());
-    ++chunks;
-    return {};
-  });
-  ASSERT_TRUE(name) << name.error().debug();
-  EXPECT_GT(chunks, 1);
-  EXPECT_EQ(last_count, big.size());
-  EXPECT_TRUE(received == big);
+  test::RecordingSink sink;
+  auto fetched = source.fetch_file_chunked(L"p", os, "1.0", L"big.bin", sink);
+  ASSERT_TRUE(fetched) << fetched.error().debug();
+  EXPECT_EQ(sink.begun, 1);
+  EXPECT_EQ(sink.total, big.size());
+  EXPECT_FALSE(sink.file_name);
+  EXPECT_GT(sink.fills, 1);
+  EXPECT_TRUE(sink.body == big);
 
   // The caller can stop the transfer: its error is the result.
-  auto stopped = source.fetch_file_chunked(L"p", os, "1.0", L"big.bin", [](const FileChunk&) -> VoidResult {
-    return fail(Error::invalid_size());
-  });
+  test::RecordingSink stopping(100'003, 1);
+  auto stopped = source.fetch_file_chunked(L"p", os, "1.0", L"big.bin", stopping);
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind(), Error::Kind::InvalidSize);
+  EXPECT_EQ(stopping.fills, 1);
+
+  // A missing file reaches no sink at all.
+  test::RecordingSink untouched;
+  EXPECT_FALSE(source.fetch_file_chunked(L"p", os, "1.0", L"absent.bin", untouched));
+  EXPECT_EQ(untouched.begun, 0);
 }
 
 TEST(FilePackageSource, BadManifestIsInvalidDataAndLeftOutOfTheList) {

@@ -40,17 +40,14 @@ TEST(WebPackageSource, FilesWithAndWithoutContentDisposition) {
   ASSERT_TRUE(notes) << notes.error().debug();
   EXPECT_FALSE(notes->file_name);
 
-  std::uint64_t received = 0;
-  std::optional<std::uint64_t> total;
-  auto name = source.fetch_file_chunked(L"backup", os, "10.3.5", L"manifest.json",
-                                        [&](const FileChunk& chunk) -> VoidResult {
-                                          received = chunk.received;
-                                          total = chunk.total;
-                                          return {};
-                                        });
-  ASSERT_TRUE(name);
-  EXPECT_GT(received, 0u);
-  EXPECT_EQ(total, received);
+  test::RecordingSink sink(7);
+  auto fetched = source.fetch_file_chunked(L"backup", os, "10.3.5", std::filesystem::path(L"agent") / L"BackupAgent.exe",
+                                           sink);
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(sink.begun, 1);
+  EXPECT_EQ(sink.file_name, "BackupAgent.exe") << "known before the first byte";
+  EXPECT_EQ(sink.body, "backup agent 10.3.5\n") << "read into the sink's own room, a few bytes at a time";
+  EXPECT_EQ(sink.total, sink.body.size());
 }
 
 TEST(WebPackageSource, ExtensionsTakeTheirListedIdAndPath) {

@@ -13,8 +13,6 @@ namespace norvane {
 
 namespace {
 
-constexpr std::size_t chunk_size = 1 << 20;
-
 Result<OwnedHandle> open_for_reading(const std::filesystem::path& path) {
   OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -22,22 +20,13 @@ Result<OwnedHandle> open_for_reading(const std::filesystem::path& path) {
   return file;
 }
 
-VoidResult stream_file(const OwnedHandle& file, const std::filesystem::path& path, const ChunkSink& sink) {
+// Reads straight into the sink's room.
+VoidResult stream_file(const OwnedHandle& file, const std::filesystem::path& path, BodySink& sink) {
   std::optional<std::uint64_t> total;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(file.get(), &size)) total = static_cast<std::uint64_t>(size.QuadPart);
-  const std::optional<std::string> no_name;
-  std::vector<std::uint8_t> buffer(chunk_size);
-  std::uint64_t received = 0;
-  while (true) {
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
-      return fail(Error::io_from_last_error(path_to_utf8(path)));
-    }
-    if (got == 0) return {};
-    received += got;
-    if (auto r = sink(FileChunk{{buffer.data(), got}, no_name, received, total}); !r) return r;
-  }
+  if (auto begun = sink.begin(std::nullopt, total); !begun) return begun;
+  return read_file_into(file, path, sink);
 }
 
 }  // namespace
@@ -82,8 +71,9 @@ Result<FetchedFile> FilePackageSource::fetch_channel_file(const std::filesystem:
   auto handle = open_for_reading(path);
   if (!handle) return fail(handle.error());
   FetchedFile fetched;
-  auto streamed = stream_file(*handle, path, collect_into(fetched));
-  if (!streamed) return fail(streamed.error());
+  BodyCollector collector(fetched);
+  if (auto streamed = stream_file(*handle, path, collector); !streamed) return fail(streamed.error());
+  collector.finish();
   return fetched;
 }
 
@@ -97,10 +87,9 @@ Result<FetchedFile> FilePackageSource::fetch_file(const std::filesystem::path& p
   return result;
 }
 
-Result<std::optional<std::string>> FilePackageSource::fetch_file_chunked(const std::filesystem::path& package,
-                                                                         std::string_view os, std::string_view version,
-                                                                         const std::filesystem::path& file,
-                                                                         const ChunkSink& sink) {
+VoidResult FilePackageSource::fetch_file_chunked(const std::filesystem::path& package, std::string_view os,
+                                                 std::string_view version, const std::filesystem::path& file,
+                                                 BodySink& sink) {
   // The first channel folder that holds the file serves it; once it is open,
   // a read failure is the result.
   Result<OwnedHandle> handle = fail(Error::unknown());
@@ -111,8 +100,7 @@ Result<std::optional<std::string>> FilePackageSource::fetch_file_chunked(const s
     if (handle) break;
   }
   if (!handle) return fail(handle.error());
-  if (auto streamed = stream_file(*handle, path, sink); !streamed) return fail(streamed.error());
-  return std::optional<std::string>();
+  return stream_file(*handle, path, sink);
 }
 
 }  // namespace norvane

@@ -24,9 +24,8 @@ class FilePackageSource final : public PackageSource {
   // Tries the stable, testing and unstable folders in turn.
   Result<FetchedFile> fetch_file(const std::filesystem::path& package, std::string_view os, std::string_view version,
                                  const std::filesystem::path& file) override;
-  Result<std::optional<std::string>> fetch_file_chunked(const std::filesystem::path& package, std::string_view os,
-                                                        std::string_view version, const std::filesystem::path& file,
-                                                        const ChunkSink& sink) override;
+  VoidResult fetch_file_chunked(const std::filesystem::path& package, std::string_view os, std::string_view version,
+                                const std::filesystem::path& file, BodySink& sink) override;
 
  private:
   std::filesystem::path channel_file_path(const std::filesystem::path& package, std::string_view os, Channel channel,

@@ -1,5 +1,7 @@
 #include "package/source/package_source.hpp"
 
+#include <algorithm>
+
 #include "package/source/file_package_source.hpp"
 #include "package/manifest/manifest_names.hpp"
 #include "io/path.hpp"
@@ -9,20 +11,31 @@
 
 namespace norvane {
 
-ChunkSink collect_into(FetchedFile& into) {
-  return [&into](const FileChunk& chunk) -> VoidResult {
-    // Never reserved from the announced length: a server may announce anything.
-    into.bytes.insert(into.bytes.end(), chunk.data.begin(), chunk.data.end());
-    return {};
-  };
+VoidResult BodyCollector::begin(const std::optional<std::string>& file_name, std::optional<std::uint64_t>) {
+  // Never reserved from the announced length: a server may announce anything.
+  into_.file_name = file_name;
+  return {};
 }
+
+Result<std::span<std::uint8_t>> BodyCollector::room() {
+  constexpr std::size_t step = 64 * 1024;
+  if (into_.bytes.size() - used_ < step) into_.bytes.resize(std::max(used_ + step, into_.bytes.size() * 3 / 2));
+  return std::span<std::uint8_t>(into_.bytes).subspan(used_);
+}
+
+VoidResult BodyCollector::filled(std::size_t size) {
+  used_ = std::min(used_ + size, into_.bytes.size());
+  return {};
+}
+
+void BodyCollector::finish() { into_.bytes.resize(used_); }
 
 Result<FetchedFile> PackageSource::fetch_file(const std::filesystem::path& package, std::string_view os,
                                               std::string_view version, const std::filesystem::path& file) {
   FetchedFile fetched;
-  auto name = fetch_file_chunked(package, os, version, file, collect_into(fetched));
-  if (!name) return fail(name.error());
-  fetched.file_name = std::move(*name);
+  BodyCollector collector(fetched);
+  if (auto got = fetch_file_chunked(package, os, version, file, collector); !got) return fail(got.error());
+  collector.finish();
   return fetched;
 }
 

@@ -14,6 +14,7 @@
 
 #include "error.hpp"
 #include "channel.hpp"
+#include "io/chunk_pipeline.hpp"
 #include "package/manifest/package_manifest.hpp"
 
 namespace norvane {
@@ -23,18 +24,35 @@ struct FetchedFile {
   std::optional<std::string> file_name;  // as the source sent it, when it did
 };
 
-// One piece of a file's body as it arrives.
-struct FileChunk {
-  std::span<const std::uint8_t> data;
-  const std::optional<std::string>& file_name;  // known before the first chunk
-  std::uint64_t received = 0;                   // bytes delivered so far, this chunk included
-  std::optional<std::uint64_t> total;           // the announced length, when known
+// Where a file's body goes as it arrives. The source reads straight into
+// the room the sink lends, so the body is never copied on the way; an error
+// from the sink stops the transfer and is its result.
+class BodySink : public ChunkWriter {
+ public:
+  // Once, before the first byte: the file name the source sent and the
+  // length it announced, when it did.
+  virtual VoidResult begin(const std::optional<std::string>& file_name, std::optional<std::uint64_t> total) = 0;
+  // room() lends the space for the next read, filled() is told how much of
+  // it now holds the body's next bytes.
+
+ protected:
+  ~BodySink() = default;
 };
 
-// Takes each chunk in order; an error stops the transfer and is its result.
-using ChunkSink = std::function<VoidResult(const FileChunk&)>;
-// A sink that appends every chunk to `into`'s bytes.
-ChunkSink collect_into(FetchedFile& into);
+// A sink that keeps the whole body and the file name in `into`.
+class BodyCollector final : public BodySink {
+ public:
+  explicit BodyCollector(FetchedFile& into) : into_(into) {}
+  VoidResult begin(const std::optional<std::string>& file_name, std::optional<std::uint64_t> total) override;
+  Result<std::span<std::uint8_t>> room() override;
+  VoidResult filled(std::size_t size) override;
+  // Drops the room not filled.
+  void finish();
+
+ private:
+  FetchedFile& into_;
+  std::size_t used_ = 0;
+};
 
 struct ListedPackage {
   std::filesystem::path path;  // the package's name as listed
@@ -57,12 +75,11 @@ class PackageSource {
   // The whole body at once.
   virtual Result<FetchedFile> fetch_file(const std::filesystem::path& package, std::string_view os,
                                          std::string_view version, const std::filesystem::path& file);
-  // The body handed to `sink` in chunks as it arrives; the result is the file
-  // name the source sent. Nothing is delivered when the file is not found.
-  virtual Result<std::optional<std::string>> fetch_file_chunked(const std::filesystem::path& package,
-                                                                std::string_view os, std::string_view version,
-                                                                const std::filesystem::path& file,
-                                                                const ChunkSink& sink) = 0;
+  // The body read into `sink` as it arrives. Nothing reaches the sink, not
+  // even its begin, when the file is not found.
+  virtual VoidResult fetch_file_chunked(const std::filesystem::path& package, std::string_view os,
+                                        std::string_view version, const std::filesystem::path& file,
+                                        BodySink& sink) = 0;
 
   // Every listed package with its latest manifest in `channel`; packages
   // whose manifest cannot be had are left out.

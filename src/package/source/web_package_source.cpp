@@ -116,41 +116,43 @@ Result<FetchedFile> WebPackageSource::fetch_file(const std::filesystem::path& pa
                                                  std::string_view version, const std::filesystem::path& file) {
   // The whole body is held in memory: only as much as a text may be.
   FetchedFile fetched;
-  auto name = fetch_body(file_url(package, version, file), text_body_limit, collect_into(fetched));
-  if (!name) return fail(name.error());
-  fetched.file_name = std::move(*name);
+  BodyCollector collector(fetched);
+  if (auto got = fetch_body(file_url(package, version, file), text_body_limit, collector); !got)
+    return fail(got.error());
+  collector.finish();
   return fetched;
 }
 
-Result<std::optional<std::string>> WebPackageSource::fetch_file_chunked(const std::filesystem::path& package,
-                                                                        std::string_view, std::string_view version,
-                                                                        const std::filesystem::path& file,
-                                                                        const ChunkSink& sink) {
+VoidResult WebPackageSource::fetch_file_chunked(const std::filesystem::path& package, std::string_view,
+                                                std::string_view version, const std::filesystem::path& file,
+                                                BodySink& sink) {
   return fetch_body(file_url(package, version, file), std::nullopt, sink);
 }
 
-Result<std::optional<std::string>> WebPackageSource::fetch_body(const std::string& url,
-                                                                std::optional<std::uint64_t> limit,
-                                                                const ChunkSink& sink) {
-  std::optional<std::string> file_name;
-  std::optional<std::uint64_t> total;
+VoidResult WebPackageSource::fetch_body(const std::string& url, std::optional<std::uint64_t> limit, BodySink& sink) {
   std::uint64_t received = 0;
-  auto response = client_.get(
+  auto response = client_.get_into(
       url,
       [&](const HttpResponse& r) -> VoidResult {
         if (!success_status(r.status)) return fail(status_error(r.status, url));
         if (limit && r.content_length && *r.content_length > *limit) return fail(answer_too_long(url, *limit));
+        std::optional<std::string> file_name;
         if (r.content_disposition) file_name = content_disposition_file_name(*r.content_disposition);
-        total = r.content_length;
-        return {};
+        return sink.begin(file_name, r.content_length);
       },
-      [&](std::span<const std::uint8_t> piece) -> VoidResult {
-        received += piece.size();
-        if (limit && received > *limit) return fail(answer_too_long(url, *limit));
-        return sink(FileChunk{piece, file_name, received, total});
-      });
+      HttpClient::BodyTarget{[&]() -> Result<std::span<std::uint8_t>> {
+                               auto room = sink.room();
+                               // Never read past the limit: one byte more is enough to refuse.
+                               if (room && limit) return room->first(std::min<std::uint64_t>(room->size(), *limit - received + 1));
+                               return room;
+                             },
+                             [&](std::size_t size) -> VoidResult {
+                               received += size;
+                               if (limit && received > *limit) return fail(answer_too_long(url, *limit));
+                               return sink.filled(size);
+                             }});
   if (!response) return fail(response.error());
-  return file_name;
+  return {};
 }
 
 }  // namespace norvane

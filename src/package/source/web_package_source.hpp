@@ -33,9 +33,8 @@ class WebPackageSource final : public PackageSource {
   // A body beyond the text limit (announced or sent) is an Http error.
   Result<FetchedFile> fetch_file(const std::filesystem::path& package, std::string_view os, std::string_view version,
                                  const std::filesystem::path& file) override;
-  Result<std::optional<std::string>> fetch_file_chunked(const std::filesystem::path& package, std::string_view os,
-                                                        std::string_view version, const std::filesystem::path& file,
-                                                        const ChunkSink& sink) override;
+  VoidResult fetch_file_chunked(const std::filesystem::path& package, std::string_view os, std::string_view version,
+                                const std::filesystem::path& file, BodySink& sink) override;
 
   std::string file_url(const std::filesystem::path& package, std::string_view version,
                        const std::filesystem::path& file) const;
@@ -45,8 +44,7 @@ class WebPackageSource final : public PackageSource {
   // NotFound, and a body that cannot be read counts as empty.
   Result<std::string> get_text(const std::string& url);
   // A file's body into `sink`, stopped with an Http error beyond `limit`.
-  Result<std::optional<std::string>> fetch_body(const std::string& url, std::optional<std::uint64_t> limit,
-                                                const ChunkSink& sink);
+  VoidResult fetch_body(const std::string& url, std::optional<std::uint64_t> limit, BodySink& sink);
 
   std::string base_;
   HttpClient client_;

@@ -81,12 +81,27 @@ struct WinsockInit {
   }
 };
 
+// Without blocking: under Wine a blocking send to a client that resets the
+// connection (it refused the answer after its headers) may never return, and
+// this one serving thread would hold every later request.
 bool send_all(SOCKET s, const char* data, std::size_t size) {
+  u_long non_blocking = 1;
+  ioctlsocket(s, FIONBIO, &non_blocking);
   while (size > 0) {
     int n = send(s, data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)), 0);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) return false;
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval patience{5, 0};  // as for the request: a client that stops reading is given up
+    if (select(0, nullptr, &writable, &failed, &patience) <= 0 || FD_ISSET(s, &failed)) return false;
   }
   return true;
 }

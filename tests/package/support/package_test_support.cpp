@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -63,5 +64,19 @@ std::string server_base() { return "http://127.0.0.1:" + server_ports().plain; }
 std::string tls_server_base() { return "https://localhost:" + server_ports().tls; }
 std::string echo_server_base() { return "http://127.0.0.1:" + server_ports().echo; }
 std::filesystem::path fixture_source() { return std::filesystem::path(to_utf16(NORVANE_FIXTURE_SOURCE)); }
+
+VoidResult RecordingSink::begin(const std::optional<std::string>& name, std::optional<std::uint64_t> announced) {
+  ++begun;
+  file_name = name;
+  total = announced;
+  return {};
+}
+
+VoidResult RecordingSink::filled(std::size_t size) {
+  body.append(reinterpret_cast<const char*>(room_.data()), std::min(size, room_.size()));
+  ++fills;
+  if (stop_after_ && body.size() >= *stop_after_) return fail(Error::invalid_size());
+  return {};
+}
 
 }  // namespace norvane::test

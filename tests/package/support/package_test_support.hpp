@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/registry.hpp"
+#include "package/source/package_source.hpp"
 
 namespace norvane::test {
 
@@ -32,6 +35,26 @@ class ScopedKey {
 // Lower-case hexadecimal digits of the bytes.
 std::string hex(std::span<const std::uint8_t> bytes);
 std::string hex(std::string_view text);
+// A body sink that lends room of an odd size and keeps what it is given;
+// with `stop_after`, it refuses the body once that many bytes have come.
+class RecordingSink final : public BodySink {
+ public:
+  explicit RecordingSink(std::size_t room_size = 100'003, std::optional<std::size_t> stop_after = std::nullopt)
+      : room_(room_size), stop_after_(stop_after) {}
+  VoidResult begin(const std::optional<std::string>& file_name, std::optional<std::uint64_t> total) override;
+  Result<std::span<std::uint8_t>> room() override { return std::span<std::uint8_t>(room_); }
+  VoidResult filled(std::size_t size) override;
+
+  int begun = 0;
+  std::optional<std::string> file_name;
+  std::optional<std::uint64_t> total;
+  std::string body;
+  int fills = 0;
+
+ private:
+  std::vector<std::uint8_t> room_;
+  std::optional<std::size_t> stop_after_;
+};
 
 // "http://127.0.0.1:PORT" of the fixture server, and its TLS twin on
 // "https://localhost:PORT".
