@@ -306,8 +306,12 @@ def bar_fill(pixels):
         break
     check(best is not None, "no progress bar found in the progress window")
     row = pixels[best + 4][28:749]
-    track = row[-1]
-    filled = sum(1 for p in row if differs(p, track, 30))
+    track, fill = row[-1], row[0]
+    if not differs(fill, track, 30):
+        return 0.0
+    # The fill is the run of the fill colour from the left end: the track is
+    # translucent, so a card picture behind it must not count as filled.
+    filled = next((i for i, p in enumerate(row) if differs(p, fill, 40)), len(row))
     return filled / len(row)
 
 
