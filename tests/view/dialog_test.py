@@ -428,13 +428,12 @@ def bar_samples(wine, wid, geometry, first_step=None):
     fills = []
     while wid in wine.windows():
         try:
-            fill = bar_fill(look(wine, geometry))
+            # Every sample's picture is kept, so a wrong reading can be seen.
+            fill = bar_fill(look(wine, geometry, "%s-%d" % (first_step or "bar", len(fills))))
         except (Failure, subprocess.CalledProcessError):
             continue  # taken while the window went or before it drew
         if wid in wine.windows():
             fills.append(round(fill, 3))
-            if len(fills) == 1 and first_step:
-                wine.screenshot(first_step, geometry)
     return fills
 
 
