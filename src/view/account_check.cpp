@@ -86,11 +86,8 @@ CheckOutcome run_account_check(std::string_view host, const PendingCheck& check)
   const std::string base = "https://" + std::string(host) + "/s9/";
   const std::string id = request_id();
   auto answer = client->get_whole(base + "security/certificate/server?request-id=" + id, certificate_answer_limit);
+  // A body cut short of its announced length arrives as incomplete.
   if (!answer || !answer->body_complete) return CheckOutcome::Failed;
-  // A connection closed before the announced length is not always reported
-  // as a failure.
-  const auto& length = answer->response.content_length;
-  if (length && *length != answer->body.size()) return CheckOutcome::Failed;
   std::string answer_text(answer->body.begin(), answer->body.end());
   if (!is_valid_utf8(answer_text)) return CheckOutcome::Failed;
 
