@@ -428,8 +428,8 @@ def bar_samples(wine, wid, geometry, first_step=None):
     fills = []
     while wid in wine.windows():
         try:
-            # Every sample's picture is kept, so a wrong reading can be seen.
-            fill = bar_fill(look(wine, geometry, "%s-%d" % (first_step or "bar", len(fills))))
+            # The first sample's own picture is kept: it shows what was read.
+            fill = bar_fill(look(wine, geometry, first_step if not fills else None))
         except (Failure, subprocess.CalledProcessError):
             continue  # taken while the window went or before it drew
         if wid in wine.windows():
