@@ -177,6 +177,15 @@ def start(args):
     return 1
 
 
+def running(pid):
+    # An ended server that nobody has reaped yet holds no port.
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def stop(args):
     pid_file = os.path.join(args.state, "pid")
     if os.path.exists(pid_file):
@@ -186,7 +195,14 @@ def stop(args):
         try:
             os.kill(pid, signal.SIGTERM)
         except OSError:
-            pass
+            return 0
+        # A start that follows must find the ports free.
+        for _ in range(200):
+            if not running(pid):
+                return 0
+            time.sleep(0.05)
+        print("server %d did not end" % pid, file=sys.stderr)
+        return 1
     return 0
 
 
