@@ -44,6 +44,7 @@ std::vector<LoggedRequest> logins_for(const std::string& listener, const std::st
 
 class AccountCheck : public ::testing::Test {
  protected:
+  test::FreshRequestLogs logs_;
   test::TrustedRoot root_;
 };
 

@@ -22,6 +22,7 @@ class CertificateRecorder : public ::testing::Test {
     return std::move(*made);
   }
 
+  test::FreshRequestLogs logs_;
   test::TrustedRoot root_;
   std::shared_ptr<CertificateList> list_ = std::make_shared<CertificateList>();
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -73,6 +74,17 @@ inline std::optional<std::string> logged_body(const std::string& name, const std
   }
   return std::nullopt;
 }
+
+// Empties every listener's request log, so that a test reads only its own
+// requests however often it runs against the same stand-in (the stand-in's
+// users run one at a time).
+struct FreshRequestLogs {
+  FreshRequestLogs() {
+    for (const auto& entry : std::filesystem::directory_iterator(stand_in_state)) {
+      if (entry.path().extension() == ".log") std::ofstream(entry.path(), std::ios::binary | std::ios::trunc);
+    }
+  }
+};
 
 // The test CA among the prefix's trusted roots while it lives.
 class TrustedRoot {

@@ -53,6 +53,8 @@ class KeyServer:
 
     def __init__(self, state):
         self.log = pathlib.Path(state) / "product.log"
+        # Only this scenario's requests: an earlier run's would count.
+        self.log.write_text("")
 
     def logins(self, account):
         """The login bodies received for an account, oldest first."""
