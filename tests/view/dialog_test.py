@@ -137,6 +137,18 @@ class Wine:
             time.sleep(0.1)
         raise Failure("no %s window of height %d within %d s" % (TITLE, height, timeout))
 
+    def window_pid(self, wid):
+        """The Linux process that made the window (Wine sets _NET_WM_PID);
+        X hands a new client the window ids of one that left, so an id alone
+        does not say whose window it is."""
+        found = subprocess.run(["xprop", "-id", wid, "_NET_WM_PID"], capture_output=True, text=True).stdout
+        value = found.rsplit("=", 1)[-1].strip()
+        return int(value) if value.isdigit() else None
+
+    def showing(self, wid, pid):
+        """Whether that process's window of that id still shows."""
+        return wid in self.windows() and self.window_pid(wid) == pid
+
     def wait_no_window(self, height, timeout=60):
         end = time.time() + timeout
         while time.time() < end:
@@ -423,18 +435,27 @@ def install(wine, source, env=None, step=None):
 
 
 def bar_samples(wine, wid, geometry, first_step=None):
-    """The progress bar's fill, sampled until that window goes. A sample
-    counts only when the window still shows after it was taken."""
+    """The progress bar's fill, sampled until that process's window goes. A
+    sample counts only when the same window still shows after it was taken."""
+    pid = wine.window_pid(wid)
+    check(pid is not None, "the progress window names no process")
     fills = []
-    while wid in wine.windows():
+    while wine.showing(wid, pid):
         try:
             # The first sample's own picture is kept: it shows what was read.
             fill = bar_fill(look(wine, geometry, first_step if not fills else None))
         except (Failure, subprocess.CalledProcessError):
             continue  # taken while the window went or before it drew
-        if wid in wine.windows():
+        if wine.showing(wid, pid):
             fills.append(round(fill, 3))
     return fills
+
+
+def progress_range_of(pid):
+    """The --progress-min and --progress-max a worker process was given."""
+    command = pathlib.Path("/proc/%d/cmdline" % pid).read_bytes().replace(b"\0", b" ").decode(errors="replace")
+    values = dict(re.findall(r"--progress-(min|max)=(\d+)", command))
+    return int(values.get("min", 0)), int(values.get("max", 100))
 
 
 def loading_text(pixels):
@@ -523,17 +544,28 @@ def scenario_http_install_progress(wine, args):
         server.file_delay = 1.0
         press(wine, wid, geometry, 1)
         fills = {}
-        # One reading per child: X hands a new client the window ids of one
-        # that left, so the per-user child's window can carry the elevated
-        # one's id, and sampling "until that window goes" cannot tell them apart.
+        pids = []
+        # Each child's window is told apart by its process: the per-user
+        # child's window can be handed the elevated one's X id.
         for share, (low, high) in (("elevated", (0.0, 0.5)), ("per-user", (0.5, 1.0))):
-            _, child_geometry = wine.wait_window(140, timeout=60, process=process)
-            time.sleep(1.5)
-            fill = bar_fill(look(wine, child_geometry, "progress-" + share))
-            fills[share] = fill
-            check(low - 0.02 <= fill <= high + 0.02, "%s bar at %.2f outside %.1f..%.1f" % (share, fill, low, high))
-            wine.wait_no_window(140, timeout=120)
-        print("bar fills:", fills)
+            end = time.time() + 60
+            while True:
+                child, child_geometry = wine.wait_window(140, timeout=60, process=process)
+                pid = wine.window_pid(child)
+                if pid is not None and pid not in pids:
+                    break
+                check(time.time() < end, "the %s child's window did not show" % share)
+                time.sleep(0.1)
+            pids.append(pid)
+            check(progress_range_of(pid) == (round(low * 100), round(high * 100)),
+                  "the %s child has the range %s" % (share, progress_range_of(pid)))
+            samples = bar_samples(wine, child, child_geometry, "progress-" + share)
+            fills[share] = samples
+            check(samples, "no sample of the %s bar" % share)
+            check(all(low - 0.02 <= f <= high + 0.02 for f in samples),
+                  "%s bar left %.1f..%.1f: %s" % (share, low, high, samples))
+            check(all(b >= a - 0.005 for a, b in zip(samples, samples[1:])), "the %s bar went back" % share)
+        print("bar samples:", fills)
         geometry, _ = finish_page(wine)
         press(wine, wid, geometry, 0, "finish")  # Exit
         expect_exit(wine, process, 0)
