@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <ostream>
 
 #include "card_fixture.hpp"
 #include "toolkit/image.hpp"
@@ -17,6 +18,13 @@ struct Variant {
   const char* language;
   float scale;
 };
+
+// The test list shows this text; gtest's default prints the struct's bytes,
+// padding included, so a test's name would change from build to build.
+void PrintTo(const Variant& v, std::ostream* out) {
+  *out << (v.scheme == tk::ColorScheme::Dark ? "dark" : "light") << ' ' << (*v.language ? v.language : "en") << ' '
+       << v.scale;
+}
 
 class CardPictures : public CardTest, public ::testing::WithParamInterface<Variant> {
  protected:
