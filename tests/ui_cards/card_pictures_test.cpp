@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <ostream>
+#include <string>
 
 #include "card_fixture.hpp"
 #include "toolkit/image.hpp"
@@ -19,12 +20,14 @@ struct Variant {
   float scale;
 };
 
+std::string name_of(const Variant& v) {
+  return std::string(v.scheme == tk::ColorScheme::Dark ? "Dark" : "Light") + (*v.language ? "French" : "English") +
+         (v.scale > 1 ? "150" : "100");
+}
+
 // The test list shows this text; gtest's default prints the struct's bytes,
 // padding included, so a test's name would change from build to build.
-void PrintTo(const Variant& v, std::ostream* out) {
-  *out << (v.scheme == tk::ColorScheme::Dark ? "dark" : "light") << ' ' << (*v.language ? v.language : "en") << ' '
-       << v.scale;
-}
+void PrintTo(const Variant& v, std::ostream* out) { *out << name_of(v); }
 
 class CardPictures : public CardTest, public ::testing::WithParamInterface<Variant> {
  protected:
@@ -120,11 +123,8 @@ std::vector<Variant> variants() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, CardPictures, ::testing::ValuesIn(variants()), [](const auto& info) {
-  const Variant& v = info.param;
-  return std::string(v.scheme == tk::ColorScheme::Dark ? "Dark" : "Light") + (*v.language ? "French" : "English") +
-         (v.scale > 1 ? "150" : "100");
-});
+INSTANTIATE_TEST_SUITE_P(Variants, CardPictures, ::testing::ValuesIn(variants()),
+                         [](const auto& info) { return name_of(info.param); });
 
 }  // namespace
 }  // namespace norvane::ui::testing

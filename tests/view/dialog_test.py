@@ -125,12 +125,14 @@ class Wine:
                            int(values["Width"]), int(values["Height"]))
         return result
 
-    def wait_window(self, height, timeout=60, process=None):
-        """The first viewable window of the title with that client height."""
+    def wait_window(self, height, timeout=60, process=None, other_than=()):
+        """The first viewable window of the title with that client height,
+        made by none of the Linux processes other_than."""
         end = time.time() + timeout
         while time.time() < end:
             for wid, geometry in self.windows().items():
-                if geometry[3] == height and geometry[0] >= 0:
+                if geometry[3] == height and geometry[0] >= 0 and \
+                        (not other_than or self.window_pid(wid) not in other_than):
                     return wid, geometry
             if process is not None and process.poll() is not None:
                 raise Failure("setup.exe ended (exit %s) before its window showed" % process.returncode)
@@ -540,31 +542,27 @@ def scenario_http_loading_then_cancel(wine, args):
 def scenario_http_install_progress(wine, args):
     server = Server(args.package_server, pathlib.Path(args.sources) / "two")
     try:
-        process, wid, geometry = selection(wine, server.base())
         server.file_delay = 1.0
-        press(wine, wid, geometry, 1)
+        process, wid, child, child_geometry = install(wine, server.base())
         fills = {}
         pids = []
         # Each child's window is told apart by its process: the per-user
         # child's window can be handed the elevated one's X id.
         for share, (low, high) in (("elevated", (0.0, 0.5)), ("per-user", (0.5, 1.0))):
-            end = time.time() + 60
-            while True:
-                child, child_geometry = wine.wait_window(140, timeout=60, process=process)
-                pid = wine.window_pid(child)
-                if pid is not None and pid not in pids:
-                    break
-                check(time.time() < end, "the %s child's window did not show" % share)
-                time.sleep(0.1)
+            if share == "per-user":
+                child, child_geometry = wine.wait_window(140, timeout=60, process=process, other_than=pids)
+            pid = wine.window_pid(child)
+            check(pid is not None, "the %s child's window names no process" % share)
             pids.append(pid)
-            check(progress_range_of(pid) == (round(low * 100), round(high * 100)),
-                  "the %s child has the range %s" % (share, progress_range_of(pid)))
+            given = progress_range_of(pid)
+            check(given == (round(low * 100), round(high * 100)), "the %s child has the range %s" % (share, given))
             samples = bar_samples(wine, child, child_geometry, "progress-" + share)
             fills[share] = samples
             check(samples, "no sample of the %s bar" % share)
             check(all(low - 0.02 <= f <= high + 0.02 for f in samples),
                   "%s bar left %.1f..%.1f: %s" % (share, low, high, samples))
             check(all(b >= a - 0.005 for a, b in zip(samples, samples[1:])), "the %s bar went back" % share)
+            check(max(samples) > low + 0.02, "the %s bar did not move" % share)
         print("bar samples:", fills)
         geometry, _ = finish_page(wine)
         press(wine, wid, geometry, 0, "finish")  # Exit
