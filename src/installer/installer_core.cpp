@@ -8,6 +8,7 @@
 #include "installer/removal_steps.hpp"
 #include "installer/safe_path.hpp"
 #include "installer/step_status.hpp"
+#include "io/elevation.hpp"
 #include "io/path.hpp"
 #include "package/prerequisite/package_prerequisite.hpp"
 
@@ -107,7 +108,9 @@ Result<Plan> plan_operations(const WorkerLists& lists, const Localization& ui_te
   for (const auto& ref : lists.uninstall_refs) {
     std::optional<FoundPackage> found;
     if (auto exe = current_exe()) found = find_installed_package(exe->parent_path(), ref.package_id);
-    if (!found) {
+    // The current directory may be a folder the user writes: an elevated
+    // worker would run a planted uninstaller with administrator rights.
+    if (!found && !is_elevated()) {
       std::error_code ec;
       auto here = std::filesystem::current_path(ec);
       if (!ec) found = find_installed_package(here, ref.package_id);
