@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "io/console.hpp"
 #include "package/backup_credentials.hpp"
 #include "util/strings.hpp"
 
@@ -33,7 +34,9 @@ std::map<std::string, std::string> parse_agent_configuration(std::string_view te
   return entries;
 }
 
-std::optional<ConfiguredAccount> account_from_configuration(const std::map<std::string, std::string>& entries) {
+namespace {
+
+std::optional<ConfiguredAccount> secret_from_configuration(const std::map<std::string, std::string>& entries) {
   auto account = entries.find("account");
   if (account == entries.end()) return std::nullopt;
   ConfiguredAccount configured{decode_account_name(account->second), std::nullopt, std::nullopt};
@@ -58,6 +61,24 @@ std::optional<ConfiguredAccount> account_from_configuration(const std::map<std::
     }
   }
   return std::nullopt;
+}
+
+// A NUL cannot travel on a child's command line: such an account is none.
+std::optional<ConfiguredAccount> without_nul(std::optional<ConfiguredAccount> configured) {
+  if (!configured) return configured;
+  constexpr char nul = '\0';
+  if (configured->account.find(nul) != std::string::npos ||
+      (configured->password && configured->password->find(nul) != std::string::npos)) {
+    trace("No configured account: the account or password in BackupAgent.conf holds a NUL character");
+    return std::nullopt;
+  }
+  return configured;
+}
+
+}  // namespace
+
+std::optional<ConfiguredAccount> account_from_configuration(const std::map<std::string, std::string>& entries) {
+  return without_nul(secret_from_configuration(entries));
 }
 
 std::optional<ConfiguredAccount> read_agent_configuration() {

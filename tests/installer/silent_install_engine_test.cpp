@@ -13,6 +13,7 @@
 #include "io/process.hpp"
 #include "io/registry.hpp"
 #include "io/special_folders.hpp"
+#include "package/backup_configuration.hpp"
 #include "support/engine_test_support.hpp"
 #include "util/strings.hpp"
 
@@ -140,6 +141,37 @@ TEST(SilentInstallation, InstallsFromAFolderAndTheUninstallStringRemovesIt) {
   auto result = run(setup_exe(), "--silent " + f.source_arg());
   ASSERT_EQ(result.exit_code, 0u) << result.out << result.err;
   check_installed_then_removed(f, id, text, true, shortcut);
+}
+
+// BackupAgent.conf is outside input: a NUL in its account or password must not
+// end the run at the command-line builder; the run goes on without an account.
+TEST(SilentInstallation, ANulInTheConfiguredAccountIsNoAccount) {
+  const auto conf = norvane::agent_configuration_path();
+  std::filesystem::create_directories(conf.parent_path());
+  struct Remove {
+    std::filesystem::path path;
+    ~Remove() { std::filesystem::remove(path); }
+  } remove{conf};
+  const std::string nul(1, '\0');
+  for (const std::string& text : {"account: a" + nul + "b\npassword: p\n", "account: a\npassword: p" + nul + "q\n"}) {
+    Fixture f;
+    const std::string id = unique_name("pkgnul");
+    auto manifest = manifest_json(id, "1.0", f.publisher, "Product",
+                                  {{{"autoRegister", true}, {"registerAccount", true},
+                                    {"files", {{{"targetPath", id + ".exe"}}}}}});
+    f.source.add(manifest, {{id + ".exe", f.agent}});
+    write_file(conf, text);
+
+    auto result = run(setup_exe(), "--silent " + f.source_arg());
+    EXPECT_EQ(result.exit_code, 0u) << result.out << result.err;
+    EXPECT_NE(result.out.find("No configured account: "), std::string::npos) << result.out;
+    const auto program = program_files() / to_utf16(f.publisher) / L"Product" / to_utf16(id + ".exe");
+    EXPECT_EQ(f.log_lines(), std::vector<std::string>{to_utf8(program.wstring()) + "|--install"})
+        << "registered without an account";
+    if (auto uninstall = reg_string(true, uninstall_root + id + "-entry", "QuietUninstallString"))
+      run_command_line(*uninstall);
+    std::filesystem::remove_all(program_files() / to_utf16(f.publisher));
+  }
 }
 
 TEST(SilentInstallation, InstallsForTheCurrentUserFromHttpWhenTheServerFailsTwice) {
