@@ -2,10 +2,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <expected>
 #include <mutex>
 #include <random>
 
 #include "io/console.hpp"
+#include "io/file_location.hpp"
+#include "io/handle.hpp"
 #include "io/path.hpp"
 #include "util/strings.hpp"
 
@@ -23,19 +27,48 @@ std::optional<std::filesystem::path> read_inherited() {
 // variable: the process's own lines always go to its parent's file.
 const std::optional<std::filesystem::path> inherited_path = read_inherited();
 
-// A child may be elevated while the file lies in its parent's folder: it
-// appends only to the plain file the parent made, never through a link
-// planted under that name.
-OwnedHandle open_result_file(const std::filesystem::path& path) {
+constexpr std::wstring_view result_file_prefix = L"norvane-";
+constexpr std::wstring_view result_file_suffix = L"-process-result.txt";
+
+bool is_result_file_name(std::wstring_view name) {
+  if (!name.starts_with(result_file_prefix) || !name.ends_with(result_file_suffix)) return false;
+  auto digits = name.substr(result_file_prefix.size(),
+                            name.size() - result_file_prefix.size() - result_file_suffix.size());
+  if (digits.empty() || digits.size() > 10) return false;
+  return std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+bool directly_in(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  return lies_within(path, folder) && lies_within(folder, path.parent_path());
+}
+
+// Whoever starts this process names the file, and the child may be elevated:
+// it writes only to a file of the form the parent makes, directly in this
+// user's temporary folder, and never through a link or into a read-only file.
+std::expected<OwnedHandle, std::string> open_result_file(const std::filesystem::path& path) {
+  auto refused = [](std::string why) { return std::unexpected(std::move(why)); };
+  if (!is_result_file_name(path.filename().native())) return refused("not a result file name: " + path_to_utf8(path));
+  const std::filesystem::path temp = (temp_dir() / L"x").parent_path();
+  if (!directly_in(path, temp)) return refused("not in the temporary folder: " + path_to_utf8(path));
   OwnedHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file) return {};
+  if (!file) return refused("cannot open " + path_to_utf8(path) + ": " + win32_message(GetLastError()));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-      info.nNumberOfLinks != 1)
-    return {};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info))
+    return refused("not a file on disk: " + path_to_utf8(path));
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    return refused("a folder or a link: " + path_to_utf8(path));
+  if (info.nNumberOfLinks != 1) return refused("a file with more than one name: " + path_to_utf8(path));
+  // A link the handle does not show (Wine opens a Unix link's target) still
+  // ends outside that folder.
+  auto where = final_path(file.get());
+  auto temp_where = final_folder_path(temp);
+  if (!where || !temp_where || !directly_in(*where, *temp_where))
+    return refused("it lies elsewhere: " + path_to_utf8(path));
+  // Write access is not enough: a process with backup rights (and root under
+  // Wine) may append to a read-only file.
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return refused("a read-only file: " + path_to_utf8(path));
   return file;
 }
 
@@ -108,8 +141,11 @@ ResultMap read_process_result(const std::filesystem::path& path) {
 void write_process_result(std::string_view name, std::string_view value) {
   if (!inherited_path) return;
   std::lock_guard guard(result_file_lock());
-  OwnedHandle file = open_result_file(*inherited_path);
-  if (!file) return;
+  auto file = open_result_file(*inherited_path);
+  if (!file) {
+    trace("no result file, nothing written: " + file.error());
+    return;
+  }
   // A value of several lines is written as one line per piece under the same
   // name; the reader joins them again with line feeds.
   std::string line;
@@ -120,7 +156,7 @@ void write_process_result(std::string_view name, std::string_view value) {
     line += '\n';
   }
   DWORD written = 0;
-  if (!WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+  if (!WriteFile(file->get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
       written != line.size()) {
     fatal("Can’t write to pipe");
   }

@@ -41,4 +41,49 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
+namespace {
+
+std::string unix_path(const std::filesystem::path& path) {
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  auto get = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!get) return {};
+  char* name = get(path.c_str());
+  if (!name) return {};
+  std::string text(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return text;
+}
+
+std::wstring quoted_wide(const std::string& utf8) {
+  std::wstring text(utf8.size(), L'\0');
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
+                              static_cast<int>(text.size()));
+  text.resize(static_cast<std::size_t>(n));
+  return L"\"" + text + L"\"";
+}
+
+}  // namespace
+
+bool make_unix_link(const std::filesystem::path& link, const std::filesystem::path& target) {
+  std::string from = unix_path(link);
+  std::string to = unix_path(target);
+  if (from.empty() || to.empty()) return false;
+  std::wstring line = L"ln -s -n " + quoted_wide(to) + L" " + quoted_wide(from);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  WaitForSingleObject(info.hProcess, 10000);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  // Wine does not always wait for a Unix child: the link shows up when made.
+  for (int i = 0; i < 100; ++i) {
+    if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
 }  // namespace test_common

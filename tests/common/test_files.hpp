@@ -29,4 +29,9 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 // The file's bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
+// A Unix symbolic link at `link` to `target`, made by /bin/ln: Wine makes
+// nothing for CreateSymbolicLinkW but shows a Unix link inside the prefix.
+// False when it could not be made.
+bool make_unix_link(const std::filesystem::path& link, const std::filesystem::path& target);
+
 }  // namespace test_common

@@ -50,55 +50,87 @@ TEST(ResultFile, NameAndVariable) {
   EXPECT_TRUE(read_process_result(pipe.path()).empty());
 }
 
-// The child writes where NR_IPC_PIPE points only when that is a plain file:
-// an elevated child must not follow a link planted in its parent's folder.
-TEST(ResultFile, AChildAppendsOnlyToAnExistingPlainFile) {
+// Whoever starts the process names the file, and the child may be elevated:
+// it appends only to an existing plain file of the parent's name form
+// directly in the temporary folder, never through a link, to a read-only file
+// or elsewhere; anything else gets nothing and a trace line.
+TEST(ResultFile, AChildAppendsOnlyToAResultFileOfTheTemporaryFolder) {
   testing_support::TempDir dir;
+  const std::filesystem::path temp = temp_dir();
   auto guarded = dir.path() / L"guarded.txt";
+  auto in_temp = [&](const std::string& name) { return temp / to_utf16(name); };
+  const std::string number = std::to_string(GetCurrentProcessId());
+  auto result_name = [&](const char* tail) { return "norvane-" + number + tail + "-process-result.txt"; };
+  // The child's trace output.
   auto write_to = [&](const std::filesystem::path& named) {
     SetEnvironmentVariableW(L"NR_IPC_PIPE", named.c_str());
-    auto child = start_process(stub, "write=err=redirected", false, false);
-    ASSERT_TRUE(child) << child.error().debug();
-    WaitForSingleObject(child->process.get(), 10000);
+    return testing_support::run_program(L"\"" + stub.wstring() + L"\" write=err=redirected", false).out;
+  };
+  auto keep = [](const std::filesystem::path& at) {
+    write_text(at, "keep\n");
+    return true;
   };
   struct Case {
     const char* name;
+    std::filesystem::path at;
     std::function<bool(const std::filesystem::path&)> plant;
   };
   const Case cases[] = {
-      {"missing", [](const std::filesystem::path&) { return true; }},
-      {"symbolic link",
+      {"missing", in_temp(result_name("1")), [](const std::filesystem::path&) { return true; }},
+      {"symbolic link", in_temp(result_name("2")),
        [&](const std::filesystem::path& at) {
          // Wine answers success and makes nothing: only a link that is there counts.
          CreateSymbolicLinkW(at.c_str(), guarded.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
          DWORD attributes = GetFileAttributesW(at.c_str());
          return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
        }},
-      {"hard link",
+      // Wine shows a Unix link as the plain file it points to.
+      {"Unix link", in_temp(result_name("8")),
+       [&](const std::filesystem::path& at) { return test_common::make_unix_link(at, guarded); }},
+      {"hard link", in_temp(result_name("3")),
        [&](const std::filesystem::path& at) { return CreateHardLinkW(at.c_str(), guarded.c_str(), nullptr) != 0; }},
-      {"folder", [](const std::filesystem::path& at) { return std::filesystem::create_directory(at); }},
+      {"folder", in_temp(result_name("4")),
+       [](const std::filesystem::path& at) { return std::filesystem::create_directory(at); }},
+      {"read-only file", in_temp(result_name("5")),
+       [&](const std::filesystem::path& at) { return keep(at) && SetFileAttributesW(at.c_str(), FILE_ATTRIBUTE_READONLY); }},
+      {"file elsewhere", dir.path() / L"plain.txt", keep},
+      {"the right name in another folder", dir.path() / to_utf16(result_name("6")), keep},
+      {"no number", in_temp("norvane--process-result.txt." + number), keep},
+      {"eleven digits", in_temp("norvane-1234567890" + number.substr(0, 1) + "-process-result.txt"), keep},
+      {"not a number", in_temp(result_name("x")), keep},
+      {"another name", in_temp("result-" + number + ".txt"), keep},
   };
   for (const Case& c : cases) {
     write_text(guarded, "keep\n");
-    auto named = dir.path() / (std::string("result-") + c.name + ".txt");
-    if (!c.plant(named)) {
+    if (!c.plant(c.at)) {
       std::cout << "[  NOTE    ] a " << c.name << " cannot be made here\n";
       continue;
     }
-    bool existed = std::filesystem::exists(std::filesystem::symlink_status(named));
-    write_to(named);
+    auto status = std::filesystem::symlink_status(c.at);
+    bool existed = std::filesystem::exists(status);
+    bool plain = std::filesystem::is_regular_file(status);
+    std::string trace_output = write_to(c.at);
+    EXPECT_NE(trace_output.find("no result file, nothing written: "), std::string::npos) << c.name << ": " << trace_output;
     EXPECT_EQ(testing_support::read_file(guarded), "keep\n") << c.name;
-    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(named)), existed) << c.name;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(named))) {
-      EXPECT_TRUE(std::filesystem::is_empty(named)) << c.name;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(c.at)), existed) << c.name;
+    if (plain) {
+      EXPECT_EQ(testing_support::read_file(c.at), "keep\n") << c.name;
     }
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(c.at))) {
+      EXPECT_TRUE(std::filesystem::is_empty(c.at)) << c.name;
+    }
+    SetFileAttributesW(c.at.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::error_code ec;
+    std::filesystem::remove(c.at, ec);
   }
 
-  // The plain file the parent made gets the line after what it held.
-  auto plain = dir.path() / L"plain.txt";
-  write_text(plain, "a=1\n");
-  write_to(plain);
-  EXPECT_EQ(testing_support::read_file(plain), "a=1\nerr=redirected\n");
+  // The file the parent made gets the line after what it held.
+  auto good = in_temp(result_name("7"));
+  write_text(good, "a=1\n");
+  std::string trace_output = write_to(good);
+  EXPECT_EQ(testing_support::read_file(good), "a=1\nerr=redirected\n");
+  EXPECT_EQ(trace_output.find("no result file"), std::string::npos) << trace_output;
+  std::filesystem::remove(good);
   SetEnvironmentVariableW(L"NR_IPC_PIPE", nullptr);
 }
 
