@@ -88,14 +88,32 @@ std::string certificate_pem(std::span<const std::uint8_t> der) {
 
 CertificateResolver::CertificateResolver(std::shared_ptr<CertificateList> list) : list_(std::move(list)) {}
 
-VoidResult CertificateResolver::arm(void* request) const {
-  DWORD ignore = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
-                 SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+namespace {
+
+// WinHTTP reports the request about to go out once the handshake is done and
+// the server's certificate can be read; nothing of the request is sent yet.
+void CALLBACK on_request_status(HINTERNET request, DWORD_PTR context, DWORD status, void*, DWORD) {
+  auto* check = reinterpret_cast<CertificateCheck*>(context);
+  if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || !check || check->refused) return;
+  auto admitted = check->resolver->admit(request, check->server_name);
+  if (admitted) return;
+  check->refused = admitted.error();
+  // Closing the handle here cancels the request before it is written.
+  WinHttpCloseHandle(request);
+}
+
+}  // namespace
+
+VoidResult CertificateResolver::arm(void* request, CertificateCheck& check) const {
+  check.resolver = this;
   DWORD no_reuse = WINHTTP_DISABLE_KEEP_ALIVE;
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-  if (!WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof ignore) ||
-      !WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &no_reuse, sizeof no_reuse) ||
-      !WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never)) {
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&check);
+  if (!WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &no_reuse, sizeof no_reuse) ||
+      !WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never) ||
+      !WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
+      WinHttpSetStatusCallback(request, on_request_status, WINHTTP_CALLBACK_FLAG_SEND_REQUEST, 0) ==
+          WINHTTP_INVALID_STATUS_CALLBACK) {
     return fail(Error::http(GetLastError(), "the request could not be readied for certificate checks"));
   }
   return {};

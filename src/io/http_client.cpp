@@ -184,6 +184,8 @@ Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url
   if (!connection) return fail(http_error("WinHttpConnect"));
   DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
   std::wstring method(upload.method);
+  // Made before the request handle, so that it outlives it.
+  CertificateCheck check{nullptr, host, std::nullopt};
   Internet request(WinHttpOpenRequest(connection.get(), method.c_str(), object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
   if (!request) return fail(http_error("WinHttpOpenRequest"));
@@ -192,24 +194,22 @@ Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url
     return fail(Error::http(ERROR_WINHTTP_SECURE_FAILURE, "a checked request needs https: " + std::string(url)));
   }
   if (verifier) {
-    if (auto armed = verifier->arm(request.get()); !armed) return fail(armed.error());
+    if (auto armed = verifier->arm(request.get(), check); !armed) return fail(armed.error());
   }
   // The receive time-out of WinHttpSetTimeouts does not cover the wait for
   // the answer's headers everywhere; this option does.
   DWORD wait = static_cast<DWORD>(session_->timeouts.request.count());
   WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
 
-  // Only the headers go with the handshake; the body follows once the
-  // server's certificate has been admitted.
   const wchar_t* headers = upload.headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : upload.headers.c_str();
   DWORD headers_length = upload.headers.empty() ? 0 : static_cast<DWORD>(-1);
-  if (!WinHttpSendRequest(request.get(), headers, headers_length, WINHTTP_NO_REQUEST_DATA, 0,
-                          static_cast<DWORD>(upload.body.size()), 0)) {
-    return fail(http_error("WinHttpSendRequest"));
+  bool sent = WinHttpSendRequest(request.get(), headers, headers_length, WINHTTP_NO_REQUEST_DATA, 0,
+                                 static_cast<DWORD>(upload.body.size()), 0);
+  if (check.refused) {
+    (void)request.release();  // the check closed it
+    return fail(*check.refused);
   }
-  if (verifier) {
-    if (auto admitted = verifier->admit(request.get(), host); !admitted) return fail(admitted.error());
-  }
+  if (!sent) return fail(http_error("WinHttpSendRequest"));
   for (std::string_view rest = upload.body; !rest.empty();) {
     DWORD written = 0;
     if (!WinHttpWriteData(request.get(), rest.data(), static_cast<DWORD>(rest.size()), &written) || written == 0) {

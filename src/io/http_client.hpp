@@ -42,8 +42,8 @@ class HttpClient {
 
   // Fails only when WinHTTP cannot start a session. With a `verifier`, every
   // HTTPS request runs on a connection of its own whose certificate the
-  // verifier records and checks before anything but the request's headers
-  // is sent; redirections are then not followed, and plain http is refused.
+  // verifier records and checks before any byte of the request is sent;
+  // redirections are then not followed, and plain http is refused.
   static Result<HttpClient> create(Timeouts timeouts, std::shared_ptr<const CertificateResolver> verifier = {});
 
   HttpClient(HttpClient&&) noexcept;

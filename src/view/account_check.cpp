@@ -73,6 +73,12 @@ CheckOutcome outcome_of_status(std::uint32_t status) {
   return CheckOutcome::Failed;
 }
 
+// A request that failed, a refused certificate among them, ends the check.
+CheckOutcome failed(const Error& error) {
+  trace("check failed: " + error.debug());
+  return CheckOutcome::Failed;
+}
+
 }  // namespace
 
 CheckOutcome run_account_check(std::string_view host, const PendingCheck& check) {
@@ -86,8 +92,9 @@ CheckOutcome run_account_check(std::string_view host, const PendingCheck& check)
   const std::string base = "https://" + std::string(host) + "/s9/";
   const std::string id = request_id();
   auto answer = client->get_whole(base + "security/certificate/server?request-id=" + id, certificate_answer_limit);
+  if (!answer) return failed(answer.error());
   // A body cut short of its announced length arrives as incomplete.
-  if (!answer || !answer->body_complete) return CheckOutcome::Failed;
+  if (!answer->body_complete) return CheckOutcome::Failed;
   std::string answer_text(answer->body.begin(), answer->body.end());
   if (!is_valid_utf8(answer_text)) return CheckOutcome::Failed;
 
@@ -95,7 +102,7 @@ CheckOutcome run_account_check(std::string_view host, const PendingCheck& check)
   if (!body) return CheckOutcome::NoLoginBody;
 
   auto login = client->put(base + path_segment(check.account) + "/security/login", "application/json", *body);
-  if (!login) return CheckOutcome::Failed;
+  if (!login) return failed(login.error());
   return outcome_of_status(login->status);
 }
 

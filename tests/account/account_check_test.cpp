@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <future>
 #include <iostream>
 
@@ -125,18 +126,6 @@ TEST_F(AccountCheck, AccountArrivesAsOneSegment) {
   }
 }
 
-TEST_F(AccountCheck, RefusedServersGetNoLogin) {
-  for (std::string listener : {"untrusted", "wrong_name", "unknown_issuer"}) {
-    SCOPED_TRACE(listener);
-    std::string account = "never-sent-to-" + listener;
-    EXPECT_EQ(run_account_check(test::host_of(listener), {account, "secret", {}}), CheckOutcome::Failed);
-    for (const LoggedRequest& r : logged_requests(listener)) {
-      EXPECT_EQ(r.path.find(account), std::string::npos) << r.method << " " << r.path;
-      EXPECT_EQ(r.body.find("secret"), std::string::npos) << r.method << " " << r.path;
-    }
-  }
-}
-
 TEST_F(AccountCheck, FaultyCertificateAnswersEndTheCheck) {
   struct Case {
     const char* listener;
@@ -219,6 +208,24 @@ class StandardOutput {
   HANDLE err_ = nullptr;
 };
 
+// A server whose certificate does not verify reads not one byte of either
+// request after the handshake: the account (in the login's path) and the
+// secret never leave.
+TEST_F(AccountCheck, RefusedServersReadNoByte) {
+  for (std::string listener : {"untrusted", "wrong_name", "unknown_issuer"}) {
+    SCOPED_TRACE(listener);
+    std::string account = "never-sent-to-" + listener;
+    StandardOutput output;
+    EXPECT_EQ(run_account_check(test::host_of(listener), {account, "secret", {}}), CheckOutcome::Failed);
+    EXPECT_NE(output.text().find("\ncheck failed: "), std::string::npos) << output.text();
+    EXPECT_EQ(test::received_after_handshake(listener), "");
+    for (const LoggedRequest& r : logged_requests(listener)) {
+      EXPECT_EQ(r.path.find(account), std::string::npos) << r.method << " " << r.path;
+      EXPECT_EQ(r.body.find("secret"), std::string::npos) << r.method << " " << r.path;
+    }
+  }
+}
+
 TEST_F(AccountCheck, TraceNamesThePasswordsLengthOnly) {
   const std::string password = "Sw0rdfish\xc3\xa9";  // 11 bytes
   StandardOutput output;
@@ -226,10 +233,12 @@ TEST_F(AccountCheck, TraceNamesThePasswordsLengthOnly) {
   run_account_check(test::host_of("untrusted"), {"trace-user", password, {}});
   run_account_check(test::host_of("trusted"), {"status-401", password, Bytes{9, 9}});
   std::string text = output.text();
-  EXPECT_EQ(text,
-            "check account=trace-user, password=*\xc3\x97" "11\n"
-            "check account=trace-user, password=*\xc3\x97" "11\n"
-            "check account=status-401, password=*\xc3\x97" "11\n");
+  // The refused server's line names the error, which differs by platform.
+  const std::string first = "check account=trace-user, password=*\xc3\x97" "11\n";
+  const std::string failed = "check failed: ";
+  ASSERT_TRUE(text.starts_with(first + first + failed)) << text;
+  EXPECT_TRUE(text.ends_with("\ncheck account=status-401, password=*\xc3\x97" "11\n")) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
   EXPECT_EQ(text.find("Sw0rdfish"), std::string::npos);
 }
 

@@ -65,23 +65,23 @@ TEST_F(CertificateRecorder, TrustedServerIsRecordedOncePerConnection) {
   EXPECT_EQ(list_->last(), certificate_pem(der_of("trusted")));
 }
 
-TEST_F(CertificateRecorder, RefusedServersAreRecordedAndGetNoBody) {
+// Neither a login nor a certificate request sends a byte to a server whose
+// certificate fails: the check runs after the handshake and before the request
+// is written, and WinHTTP's own check refuses it as well.
+TEST_F(CertificateRecorder, RefusedServersGetNoByteAfterTheHandshake) {
   for (std::string name : {"untrusted", "wrong_name", "unknown_issuer"}) {
     SCOPED_TRACE(name);
     auto list = std::make_shared<CertificateList>();
     auto https = HttpClient::create({}, std::make_shared<CertificateResolver>(list));
     ASSERT_TRUE(https);
-    std::string path = "/s9/refused/security/login";
-    auto put = https->put(base_of(name) + path, "application/json", "the secret body");
+    auto put = https->put(base_of(name) + "/s9/refused/security/login", "application/json", "the secret body");
     ASSERT_FALSE(put);
     EXPECT_EQ(put.error().kind(), Error::Kind::Http) << put.error().debug();
-    EXPECT_EQ(list->all(), std::vector<std::string>{certificate_pem(der_of(name))});
-    // The request line went out with the handshake; its body never did.
-    EXPECT_EQ(logged_body(name, "PUT", path), "");
-
     auto get = https->get(base_of(name) + "/s9/security/certificate/server?request-id=1", {}, {});
-    EXPECT_FALSE(get);
-    EXPECT_EQ(list->all().size(), 2u);
+    ASSERT_FALSE(get);
+    EXPECT_EQ(get.error().kind(), Error::Kind::Http) << get.error().debug();
+    EXPECT_EQ(test::received_after_handshake(name), "");
+    EXPECT_TRUE(test::logged_requests(name).empty());
   }
 }
 

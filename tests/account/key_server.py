@@ -25,7 +25,8 @@ and, with the trusted certificate, key servers whose certificate answer
   malformed       a body that is not JSON
   binary          a body that is not UTF-8
 STATE/NAME.der is each listener's certificate; STATE/NAME.log gets one line
-per request: "METHOD PATH BODY_BASE64". A certificate request is answered
+per request: "METHOD PATH BODY_BASE64"; STATE/NAME.received.log every byte
+read from a connection after its handshake. A certificate request is answered
 with STATE/certificate_answer.json: a JSON array holding the listener's PEM.
 A login (PUT /s9/ACCOUNT/security/login) for the account "status-CODE"
 answers CODE, for "hang" nothing ever; every other request answers the
@@ -34,6 +35,7 @@ status that follows "/status/" in its path, else 200 with the body "{}".
 import argparse
 import base64
 import http.server
+import io
 import json
 import os
 import shutil
@@ -160,12 +162,48 @@ def handler_for(log_path, fault, certificate_answer):
     return Handler
 
 
+class RecordingReader(io.RawIOBase):
+    """Reads a TLS connection and appends every byte it gets to a file."""
+
+    def __init__(self, tls, path):
+        super().__init__()
+        self.tls = tls
+        self.path = path
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        count = self.tls.recv_into(buffer)
+        if count:
+            with open(self.path, "ab") as f:
+                f.write(bytes(memoryview(buffer)[:count]))
+        return count
+
+
+class RecordingConnection:
+    """The connection as the handler sees it: what it reads is recorded."""
+
+    def __init__(self, tls, path):
+        self.tls = tls
+        self.path = path
+
+    def __getattr__(self, name):
+        return getattr(self.tls, name)
+
+    def makefile(self, mode="r", buffering=-1, **kwargs):
+        if "r" in mode:
+            return io.BufferedReader(RecordingReader(self.tls, self.path))
+        return self.tls.makefile(mode, buffering, **kwargs)
+
+
 class TlsServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, port, handler, context):
+    def __init__(self, port, handler, context, received):
         super().__init__(("127.0.0.1", port), handler)
         self.context = context
+        self.received = received
 
     def finish_request(self, request, client_address):
         # The handshake on the connection's own thread: a client that stalls
@@ -175,7 +213,7 @@ class TlsServer(http.server.ThreadingHTTPServer):
         except (ssl.SSLError, OSError):
             return
         try:
-            self.RequestHandlerClass(tls, client_address, self)
+            self.RequestHandlerClass(RecordingConnection(tls, self.received), client_address, self)
         finally:
             tls.close()
 
@@ -211,11 +249,13 @@ def serve(args):
     ports = {}
     for name, certificate, fault, port in listeners:
         log = os.path.join(args.state, name + ".log")
+        received = os.path.join(args.state, name + ".received.log")
         open(log, "w").close()
+        open(received, "w").close()
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(args.state, certificate + ".pem"),
                                 os.path.join(args.state, certificate + ".key"))
-        server = TlsServer(port, handler_for(log, fault, certificate_answer), context)
+        server = TlsServer(port, handler_for(log, fault, certificate_answer), context, received)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         ports[name] = server.server_address[1]
     ports["mute"] = mute_listener()

@@ -75,6 +75,17 @@ inline std::optional<std::string> logged_body(const std::string& name, const std
   return std::nullopt;
 }
 
+// What a listener read after its handshakes. Bytes that were sent are read
+// at once; a short wait gives a late one the chance to show.
+inline std::string received_after_handshake(const std::string& name) {
+  const std::string path = stand_in_state + "/" + name + ".received.log";
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (std::string bytes = read_file(path); !bytes.empty()) return bytes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return read_file(path);
+}
+
 // Empties every listener's request log, so that a test reads only its own
 // requests however often it runs against the same stand-in (the stand-in's
 // users run one at a time).
