@@ -211,6 +211,70 @@ TEST(SilentInstallation, TheInstalledCopyReinstallsOverItself) {
   std::filesystem::remove_all(publisher_folder);
 }
 
+// The publisher's setup.exe held by another program during a reinstall or
+// an upgrade: a running copy is renamed aside and replaced (and the renamed
+// file goes on a later run); a copy that cannot be renamed fails the run
+// before anything of the earlier installation is removed.
+TEST(SetupCopy, ACopyInUseIsReplacedOrTheOldInstallationStaysWhole) {
+  Fixture f;
+  const std::string id = unique_name("pkgheld");
+  const std::string shortcut = "Agent " + id;
+  auto add_version = [&](const std::string& version) {
+    f.source.add(manifest_json(id, version, f.publisher, "Product", {agent_component(shortcut, id + ".exe")}),
+                 {{"bin/" + id + ".exe", f.agent}, {"bin/data.txt", "data " + version}});
+  };
+  add_version("1.0");
+  auto first = run(setup_exe(), "--silent " + f.source_arg());
+  ASSERT_EQ(first.exit_code, 0u) << first.out << first.err;
+  const auto publisher_folder = program_files() / to_utf16(f.publisher);
+  const auto copy = publisher_folder / L"setup.exe";
+  const std::string entry = uninstall_root + id + "-entry";
+  const std::string setup_bytes = read_file(setup_exe());
+
+  struct Case {
+    const char* name;
+    const char* version;
+  };
+  for (const Case& c : {Case{"reinstall", "1.0"}, Case{"upgrade", "2.0"}}) {
+    SCOPED_TRACE(c.name);
+    add_version(c.version);
+    // Another build's copy, running from the publisher folder.
+    write_file(copy, f.agent);
+    ScopedEnv stay(L"NORVANE_STANDIN_STAY", L"120");
+    Started running(copy, std::string());
+    auto result = run(setup_exe(), "--silent " + f.source_arg());
+    EXPECT_EQ(result.exit_code, 0u) << result.out << result.err;
+    EXPECT_TRUE(read_file(copy) == setup_bytes) << "the new copy in place";
+    EXPECT_EQ(read_file(publisher_folder / L"Product" / L"bin" / L"data.txt"), std::string("data ") + c.version);
+    EXPECT_EQ(reg_string(true, entry, "DisplayVersion"), c.version);
+    running.terminate(1);
+  }
+
+  // Held open without leave to rename it: the run fails at once, and what a
+  // later run removes of the earlier copies is only what was moved aside.
+  write_file(copy, f.agent);
+  HANDLE held = CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  add_version("3.0");
+  auto refused = run(setup_exe(), "--silent " + f.source_arg());
+  CloseHandle(held);
+  EXPECT_EQ(refused.exit_code, 1u) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("setup.exe is in use by another program and cannot be replaced"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(files_below(publisher_folder), (std::vector<std::string>{"Product/bin/data.txt", "Product/bin/" + id + ".exe",
+                                                                      "Product/manifest.json", "setup.exe"}));
+  EXPECT_EQ(read_file(publisher_folder / L"Product" / L"bin" / L"data.txt"), "data 2.0");
+  EXPECT_EQ(reg_string(true, entry, "DisplayVersion"), "2.0");
+  EXPECT_TRUE(reg_string(true, run_key, id + " title service"));
+  auto menu = norvane::special_folder_path(CSIDL_COMMON_STARTMENU);
+  EXPECT_TRUE(std::filesystem::exists(menu / to_utf16(f.publisher) / to_utf16(shortcut + ".lnk")));
+
+  write_file(copy, setup_bytes);
+  auto quiet = reg_string(true, entry, "QuietUninstallString");
+  if (quiet) run_command_line(*quiet);
+  std::filesystem::remove_all(publisher_folder);
+}
+
 // An older product's Uninstall entry whose commands start a stand-in with
 // "/legacy" or "/legacy-quiet".
 bool plant_legacy_product(Fixture& f, norvane::RegistryRoot root, const std::string& key_path) {
