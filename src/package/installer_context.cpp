@@ -11,7 +11,8 @@ Result<InstallerContext> build_installer_context(const Arguments& arguments) {
   std::unique_ptr<PackageSource> source = package_source_from(arguments.source);
   InstallerContext context;
 
-  auto listed = source->list_package_manifests(arguments.os, arguments.channel);
+  std::optional<LeftOutPackage> first_left_out;
+  auto listed = source->list_package_manifests(arguments.os, arguments.channel, &first_left_out);
   if (!listed) return fail(listed.error());
   std::map<std::string, PackageManifest> by_id;
   for (const ListedPackage& package : *listed) by_id.insert_or_assign(package.manifest.id, package.manifest);
@@ -38,6 +39,8 @@ Result<InstallerContext> build_installer_context(const Arguments& arguments) {
     by_id.insert_or_assign(std::move(id), std::move(*pinned));
   }
   for (auto& [id, manifest] : by_id) context.packages.push_back(std::move(manifest));
+  // Nothing to offer is a failure, not an empty success.
+  if (context.packages.empty()) return fail(no_package_offered(first_left_out));
 
   context.account = arguments.account;
   context.password = arguments.password;

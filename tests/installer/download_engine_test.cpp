@@ -463,6 +463,43 @@ TEST(Prerequisite, TheCheckedInstallerCannotBeSwappedBeforeItRuns) {
   EXPECT_TRUE(result) << result.error().debug();
 }
 
+// However a prerequisite fails (its download, its signature, its run), the
+// plan stops before the clean-up step, and dropping the steps still takes the
+// download and its folder away.
+TEST(Prerequisite, AFailureLeavesTheTemporaryFolderAsItWas) {
+  TempDir dir;
+  HttpFixture server(dir.path());
+  const std::string unsigned_bytes = read_file(agent_exe());
+  const std::string signed_bytes = read_file(std::filesystem::path(to_utf16(NORVANE_SIGNED_AGENT_EXE)));
+  server.route("/unsigned/", [&](const std::string&, std::string&, int&) { return std::optional(unsigned_bytes); });
+  server.route("/signed/", [&](const std::string&, std::string&, int&) { return std::optional(signed_bytes); });
+  server.fail_next("/failing/", 1, 500);
+  auto log = dir.path() / L"log.txt";
+  ScopedEnv log_env(L"NORVANE_STANDIN_LOG", log.wstring());
+  ScopedEnv exit_env(L"NORVANE_STANDIN_EXIT", L"/passive=5");
+  TrustedTestRoot root;
+  ASSERT_TRUE(root.ok());
+  const auto parent = dir.path() / L"tmp";
+  std::filesystem::create_directories(parent);
+
+  const std::pair<const char*, std::string> cases[] = {
+      {"error answer", server.base() + "/failing/vc_redist.x64.exe"},
+      {"no server", "http://127.0.0.1:1/vc_redist.x64.exe"},
+      {"unsigned installer", server.base() + "/unsigned/vc_redist.x64.exe"},
+      {"installer that fails", server.base() + "/signed/vc_redist.x64.exe"},
+  };
+  for (const auto& [name, url] : cases) {
+    SCOPED_TRACE(name);
+    auto slot = std::make_shared<norvane::PrerequisiteSlot>();
+    auto result = norvane::download_prerequisite(url, slot, parent);
+    if (result) result = norvane::run_prerequisite_installer("/passive", true, slot, false);
+    EXPECT_FALSE(result);
+    slot.reset();
+    EXPECT_EQ(files_below(parent), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_empty(parent));
+  }
+}
+
 TEST(Prerequisite, RestartPendingAndAlreadyInstalledCodesAreSuccess) {
   TempDir dir;
   auto log = dir.path() / L"log.txt";

@@ -87,7 +87,8 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
        {{"displayName", "Tool"}, {"autoRegister", true}, {"files", {{{"targetPath", "tool.exe"}}}}}});
   source.add(manifest, {{"bin/app.exe", std::string(1000, 'a')}, {"bin/lib.dll", std::string(25, 'b')},
                         {"tool.exe", "t"}});
-  // A program already in place gets its unregister and stop steps first.
+  // The setup copy goes first; a program already in place then gets its
+  // unregister and stop steps.
   auto install = program_files() / to_utf16(publisher) / L"Product";
   write_file(install / L"bin" / L"app.exe", "old");
 
@@ -96,9 +97,9 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
   ASSERT_TRUE(plan) << plan.error().debug();
   using namespace norvane::step_text;
   EXPECT_EQ(rows_of(*plan), (std::vector<Row>{
-                                {text(stopping_unregistering, "Agent"), 1024},
-                                {text(stopping_unregistering, "Agent"), 1024},
                                 {text(copying_installer), 629145},
+                                {text(stopping_unregistering, "Agent"), 1024},
+                                {text(stopping_unregistering, "Agent"), 1024},
                                 {text(copying_installer), 102},
                                 {text(copying_file, "bin/app.exe"), 1000},
                                 {text(copying_file, "bin/lib.dll"), 25},

@@ -633,6 +633,22 @@ def scenario_source_unreadable(wine, args):
     expect_exit(wine, process, 0, timeout=20)
 
 
+def scenario_nothing_to_offer(wine, args):
+    # No package listed, and every listed package left out: the error view
+    # over the loading page instead of the loading page for ever.
+    for name, left_out in (("none", None), ("refused", "backup")):
+        process = wine.start(["--source=" + folder(args, name)])
+        wid, geometry = wine.wait_window(480, process=process)
+        pixels = wait_for(wine, geometry, "the error view over the loading page", has_error_block, timeout=30)
+        look(wine, geometry, "nothing-to-offer-" + name)
+        check(buttons(pixels) == [], "buttons without rows")
+        wine.close_window(wid)
+        expect_exit(wine, process, 0, timeout=20)
+        if left_out:
+            out = pathlib.Path(process.out_path).read_text(errors="replace")
+            check("Leaving out a listed package: %s: " % left_out in out, "no trace of the left-out package: " + out)
+
+
 def scenario_shield_follows_selection(wine, args):
     # Not elevated, so that an installation for all users needs the shield.
     process, wid, geometry = selection(wine, folder(args, "deps"), limited=True)

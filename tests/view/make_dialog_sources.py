@@ -84,6 +84,11 @@ def main():
     broken = out / "odd" / "backup-ui" / "windows.manifest" / "stable" / "1.0.0"
     broken.mkdir(parents=True)
     (broken / "manifest.json").write_text('{"id": "backup-ui", "title": ', encoding="utf-8")
+    # Sources with nothing to offer: none listed, or every listed package
+    # left out (a manifest that cannot be read, one the name checks refuse).
+    (out / "none").mkdir(parents=True)
+    write(out / "refused", json.loads(json.dumps(dict(backup, target=""))), agent)
+    shutil.copytree(out / "odd" / "backup-ui", out / "refused" / "backup-ui")
     return 0
 
 
