@@ -25,7 +25,9 @@ import time
 
 TITLE = "Norvane installer"
 PUBLISHER = "Norvane Dialog Test"
-PACKAGE_KEYS = ["NorvaneDialogTestbackup", "NorvaneDialogTestbackupui", "NorvaneDialogTestbackuptools"]
+PACKAGE_KEYS = ["NorvaneDialogTestbackup", "NorvaneDialogTestbackupui", "NorvaneDialogTestbackuptools",
+                "NorvaneDialogTestbackupalone", "NorvaneDialogTestbackupboth", "NorvaneDialogTestbackupbothuser",
+                "NorvaneDialogTestbackupsystem"]
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
 # The button rows of the selection and finish pages lie along the bottom edge.
@@ -59,6 +61,7 @@ class Wine:
         self.scenario = args.scenario
         self.shots = 0
         self.started = []
+        self.copies = []  # setup.exe under other file names
         # Starts the display, the prefix and the detached server once.
         subprocess.run([self.run_script, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
@@ -66,12 +69,14 @@ class Wine:
     def win_path(self, path):
         return "Z:" + str(path).replace("/", "\\")
 
-    def start(self, arguments, env=None, limited=False, name="setup"):
-        """setup.exe with the argument list; output into files."""
+    def start(self, arguments, env=None, limited=False, name="setup", setup=None):
+        """setup.exe (or a copy of it) with the argument list; output into files."""
         command = [self.run_script]
         if limited:
             command.append(self.limited)
-        command += [str(self.setup)] + arguments
+        if setup is not None and setup not in self.copies:
+            self.copies.append(setup)
+        command += [str(setup or self.setup)] + arguments
         stdout = open(self.out / ("%s-%s.out" % (self.scenario, name)), "wb")
         stderr = open(self.out / ("%s-%s.err" % (self.scenario, name)), "wb")
         full_env = dict(os.environ)
@@ -99,7 +104,10 @@ class Wine:
     def setup_forms(self):
         """setup.exe's path as Linux shows it for processes started from a
         shell and for those Windows started."""
-        return str(self.setup).lower(), self.win_path(self.setup).lower()
+        forms = []
+        for setup in [self.setup] + self.copies:
+            forms += [str(setup).lower(), self.win_path(setup).lower()]
+        return tuple(forms)
 
     def wait_exit(self, process, timeout=60):
         try:
@@ -722,6 +730,36 @@ def scenario_killed_child_shows_error(wine, args):
         expect_exit(wine, process, 0)
     finally:
         server.close()
+
+
+def scenario_scope_follows_what_a_package_allows(wine, args):
+    """The file name selects every package but the one for this user only,
+    whose card is the first; switched on, it must go to the per-user child."""
+    setup = wine.out / "setup backup-both backup-both-user backup-system.exe"
+    shutil.copyfile(wine.setup, setup)
+    process = wine.start(["--source=" + folder(args, "scopes")], setup=setup)
+    wid, geometry = wine.wait_window(480, process=process)
+    before = wait_for(wine, geometry, "the cards", lambda p: two_buttons(p) and len(switches(p)) >= 2)
+    look(wine, geometry, "cards")
+    on = switches(before)
+    # Cards of one shape follow each other at the same pitch.
+    first = (on[0][0], on[0][1] - (on[1][1] - on[0][1]))
+    wine.click(wid, first)
+    after = wait_for(wine, geometry, "the first card switched on", lambda p: len(switches(p)) > len(on), timeout=20)
+    look(wine, geometry, "switched-on")
+    check(switches(after)[0][1] == first[1], "switched on: %s, before: %s" % (switches(after), on))
+    press(wine, wid, geometry, 1)
+    geometry, pixels = finish_page(wine)
+    look(wine, geometry, "finish")
+    check(not has_error_block(pixels), "the installation failed")
+    press(wine, wid, geometry, 0)
+    expect_exit(wine, process, 0)
+    expected = {("user", "NorvaneDialogTestbackupalone"), ("all", "NorvaneDialogTestbackupboth"),
+                ("user", "NorvaneDialogTestbackupbothuser"), ("all", "NorvaneDialogTestbackupsystem")}
+    check(wine.installed() == expected, "installed: %s" % sorted(wine.installed()))
+    for base, title in ((wine.user_programs(), "Alone"), (wine.program_files(), "Both"),
+                        (wine.user_programs(), "Both User"), (wine.program_files(), "System")):
+        check((base / ("Dialog Test " + title) / "readme.txt").is_file(), "%s not under %s" % (title, base))
 
 
 def processes_running(*texts):
