@@ -2,6 +2,7 @@
 
 #include "io/path.hpp"
 #include "package/backup_configuration.hpp"
+#include "package/install_scope.hpp"
 #include "package/source/package_source.hpp"
 #include "package/source/source_paths.hpp"
 
@@ -62,13 +63,13 @@ Result<InstallerContext> build_installer_context(const Arguments& arguments) {
   for (const std::string& word : words) {
     for (const PackageManifest& manifest : context.packages) {
       if (manifest.id != word) continue;
-      context.selection.emplace(manifest.id, manifest.default_current_user);
+      context.selection.emplace(manifest.id, default_current_user(manifest));
       break;
     }
   }
   if (context.selection.empty()) {
     for (const PackageManifest& manifest : context.packages) {
-      context.selection.emplace(manifest.id, manifest.default_current_user);
+      context.selection.emplace(manifest.id, default_current_user(manifest));
     }
   }
 

@@ -25,7 +25,9 @@ import time
 
 TITLE = "Norvane installer"
 PUBLISHER = "Norvane Dialog Test"
-PACKAGE_KEYS = ["NorvaneDialogTestbackup", "NorvaneDialogTestbackupui", "NorvaneDialogTestbackuptools"]
+PACKAGE_KEYS = ["NorvaneDialogTestbackup", "NorvaneDialogTestbackupui", "NorvaneDialogTestbackuptools",
+                "NorvaneDialogTestbackupalone", "NorvaneDialogTestbackupboth", "NorvaneDialogTestbackupbothuser",
+                "NorvaneDialogTestbackupsystem"]
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
 # The button rows of the selection and finish pages lie along the bottom edge.
@@ -47,6 +49,7 @@ class Wine:
         self.run_script = str(self.build / "wine-run.sh")
         self.setup = self.build / "setup.exe"
         self.limited = args.limited
+        self.outside = getattr(args, "outside", None)
         self.agent = args.agent
         self.prefix = self.build / "wineprefix"
         # The display the runner started for this build (it also prepares
@@ -59,6 +62,7 @@ class Wine:
         self.scenario = args.scenario
         self.shots = 0
         self.started = []
+        self.copies = []  # setup.exe under other file names
         # Starts the display, the prefix and the detached server once.
         subprocess.run([self.run_script, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
@@ -66,12 +70,14 @@ class Wine:
     def win_path(self, path):
         return "Z:" + str(path).replace("/", "\\")
 
-    def start(self, arguments, env=None, limited=False, name="setup"):
-        """setup.exe with the argument list; output into files."""
+    def start(self, arguments, env=None, limited=False, name="setup", setup=None):
+        """setup.exe (or a copy of it) with the argument list; output into files."""
         command = [self.run_script]
         if limited:
             command.append(self.limited)
-        command += [str(self.setup)] + arguments
+        if setup is not None and setup not in self.copies:
+            self.copies.append(setup)
+        command += [str(setup or self.setup)] + arguments
         stdout = open(self.out / ("%s-%s.out" % (self.scenario, name)), "wb")
         stderr = open(self.out / ("%s-%s.err" % (self.scenario, name)), "wb")
         full_env = dict(os.environ)
@@ -99,7 +105,10 @@ class Wine:
     def setup_forms(self):
         """setup.exe's path as Linux shows it for processes started from a
         shell and for those Windows started."""
-        return str(self.setup).lower(), self.win_path(self.setup).lower()
+        forms = []
+        for setup in [self.setup] + self.copies:
+            forms += [str(setup).lower(), self.win_path(setup).lower()]
+        return tuple(forms)
 
     def wait_exit(self, process, timeout=60):
         try:
@@ -186,6 +195,20 @@ class Wine:
         """The title bar's close: Alt+F4 reaches Wine as SC_CLOSE."""
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], capture_output=True)
         subprocess.run(["xdotool", "key", "--window", wid, "alt+F4"], check=True)
+
+    def outside_input(self, command, height):
+        """outside_input.exe: 0 when Windows shows a window of that height
+        (and the command went to it)."""
+        return subprocess.run([self.run_script, self.outside, command, str(height)], stdin=subprocess.DEVNULL,
+                              capture_output=True).returncode
+
+    def result_file(self, number):
+        """An empty result file of the form a parent makes, in the user's
+        temporary folder; returns its Linux path and its Windows path."""
+        path = self.user_programs().parent / "Temp" / ("norvane-%d-process-result.txt" % number)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text("")
+        return path, "C:\\" + "\\".join(path.relative_to(self.drive_c()).parts)
 
     def reg_query(self, key):
         result = subprocess.run([self.run_script, "reg", "query", key, "/reg:64"], capture_output=True,
@@ -740,6 +763,107 @@ def scenario_killed_child_shows_error(wine, args):
         server.close()
 
 
+def scenario_scope_follows_what_a_package_allows(wine, args):
+    """The file name selects every package but the one for this user only,
+    whose card is the first; switched on, it must go to the per-user child."""
+    setup = wine.out / "setup backup-both backup-both-user backup-system.exe"
+    shutil.copyfile(wine.setup, setup)
+    process = wine.start(["--source=" + folder(args, "scopes")], setup=setup)
+    wid, geometry = wine.wait_window(480, process=process)
+    before = wait_for(wine, geometry, "the cards", lambda p: two_buttons(p) and len(switches(p)) >= 2)
+    look(wine, geometry, "cards")
+    on = switches(before)
+    # Cards of one shape follow each other at the same pitch.
+    first = (on[0][0], on[0][1] - (on[1][1] - on[0][1]))
+    wine.click(wid, first)
+    after = wait_for(wine, geometry, "the first card switched on", lambda p: len(switches(p)) > len(on), timeout=20)
+    look(wine, geometry, "switched-on")
+    check(switches(after)[0][1] == first[1], "switched on: %s, before: %s" % (switches(after), on))
+    press(wine, wid, geometry, 1)
+    geometry, pixels = finish_page(wine)
+    look(wine, geometry, "finish")
+    check(not has_error_block(pixels), "the installation failed")
+    press(wine, wid, geometry, 0)
+    expect_exit(wine, process, 0)
+    expected = {("user", "NorvaneDialogTestbackupalone"), ("all", "NorvaneDialogTestbackupboth"),
+                ("user", "NorvaneDialogTestbackupbothuser"), ("all", "NorvaneDialogTestbackupsystem")}
+    check(wine.installed() == expected, "installed: %s" % sorted(wine.installed()))
+    for base, title in ((wine.user_programs(), "Alone"), (wine.program_files(), "Both"),
+                        (wine.user_programs(), "Both User"), (wine.program_files(), "System")):
+        check((base / ("Dialog Test " + title) / "readme.txt").is_file(), "%s not under %s" % (title, base))
+
+
+def refuse_closes(wine, process, wid):
+    """Every way of closing the progress window while its plan runs: WM_CLOSE
+    posted, Alt+F4 typed, and SC_CLOSE sent last (it returns once handled)."""
+    check(wine.outside_input("close", 140) == 0, "no progress window for WM_CLOSE")
+    wine.close_window(wid)
+    check(wine.outside_input("sysclose", 140) == 0, "no progress window for SC_CLOSE")
+    check(process.poll() is None, "the worker ended on a close request (exit %s)" % process.returncode)
+    check(wine.outside_input("visible", 140) == 0, "the progress window went on a close request")
+
+
+def close_after_failure(wine, arguments, env, setup=None):
+    """A failed step: the error shows, and then a close ends the worker with
+    exit code 1 and "err" in its result file."""
+    result, result_win = wine.result_file(4242)
+    env = dict(env, NR_IPC_PIPE=result_win)
+    process = wine.start(arguments, env=env, name="failing", setup=setup)
+    wid, geometry = wine.wait_window(140, process=process)
+    wait_for(wine, geometry, "the failed step's error", has_error_block)
+    look(wine, geometry, "failed")
+    check(wine.outside_input("close", 140) == 0, "no progress window to close after the failure")
+    err = expect_exit(wine, process, 1)
+    check("Error: " in err, "stderr: %s" % err)
+    check(any(line.startswith("err=") for line in result.read_text().splitlines()),
+          "no err in the result file: %r" % result.read_text())
+    result.unlink()
+
+
+def scenario_close_refused_while_installing(wine, args):
+    server = Server(args.package_server, pathlib.Path(args.sources) / "two")
+    server.file_delay = 3.0
+    agent = wine.program_files() / "Dialog Test Backup Agent" / "bin" / "agent.exe"
+    try:
+        process = wine.start(["--source=" + server.base(), "--install=backup/1.0.0"])
+        wid, geometry = wine.wait_window(140, process=process)
+        wait_for(wine, geometry, "a download", lambda p: any(is_download(r) for r in server.requests), timeout=30)
+        refuse_closes(wine, process, wid)
+        look(wine, geometry, "after-the-closes")
+        expect_exit(wine, process, 0, timeout=120)
+    finally:
+        server.close()
+    check(("all", "NorvaneDialogTestbackup") in wine.installed(), "installed: %s" % wine.installed())
+    check(agent.read_bytes() == pathlib.Path(args.agent).read_bytes(), "agent.exe is not whole")
+    leftovers = [str(p) for p in wine.program_files().rglob("*.norvane-part")]
+    check(not leftovers, "partial files left: %s" % leftovers)
+    close_after_failure(wine, ["--source=" + folder(args, "two"), "--install=backup/1.0.0"],
+                        {"NORVANE_STANDIN_EXIT": "--install=1"})
+
+
+def scenario_close_refused_while_removing(wine, args):
+    """The removal an Uninstall entry starts, while the component's own
+    removal takes its time."""
+    silent = wine.start(["--silent", "--source=" + folder(args, "two"), "--install=backup/1.0.0"], name="silent")
+    expect_exit(wine, silent, 0, timeout=120)
+    key = "HKLM\\%s\\NorvaneDialogTestbackup" % UNINSTALL
+    command = subprocess.run([wine.run_script, "reg", "query", key, "/v", "UninstallString", "/reg:64"],
+                             capture_output=True, stdin=subprocess.DEVNULL, text=True, errors="replace").stdout
+    match = re.search(r'UninstallString\s+REG_SZ\s+"?(.*?\.exe)"?\s+(.*)', command)
+    check(match is not None, "no UninstallString: %s" % command)
+    program, rest = match.group(1), match.group(2).split()
+    setup = wine.drive_c() / pathlib.PureWindowsPath(program).relative_to("C:\\")
+    close_after_failure(wine, rest, {"NORVANE_STANDIN_EXIT": "--uninstall=1"}, setup=setup)
+    check(wine.reg_query(key), "a failed removal removed the Uninstall entry")
+    process = wine.start(rest, env={"NORVANE_STANDIN_WAIT": "--uninstall=6"}, name="removal", setup=setup)
+    wid, geometry = wine.wait_window(140, process=process)
+    refuse_closes(wine, process, wid)
+    look(wine, geometry, "removing")
+    expect_exit(wine, process, 0, timeout=60)
+    check(not wine.reg_query(key), "the Uninstall entry stayed")
+    check(not (wine.program_files() / "Dialog Test Backup Agent" / "bin" / "agent.exe").exists(), "agent.exe stayed")
+
+
 def processes_running(*texts):
     """The Linux processes whose command line holds one of the texts (any case)."""
     found = []
@@ -767,6 +891,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--sources", required=True)
     parser.add_argument("--limited", required=True)
+    parser.add_argument("--outside", required=True)
     parser.add_argument("--agent", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--package-server", required=True)
