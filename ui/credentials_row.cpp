@@ -3,6 +3,7 @@
 #include "toolkit/image_view.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/widgets/line_edit.hpp"
+#include "toolkit/window.hpp"
 #include "ui/card_pictures.hpp"
 #include "ui/status_icons.hpp"
 
@@ -15,6 +16,12 @@ std::unique_ptr<tk::ImageView> field_icon(const char* name, CardPicture picture,
     v.name = name;
     v.source = card_picture(picture);
     v.width = 24.f;
+    // The pictures have no colour of their own: black would vanish on the
+    // dark background.
+    v.foreground_tint = [&v] {
+      const tk::Window* w = v.window();
+      return std::optional<tk::Color>(w ? w->palette().foreground : tk::palette_for(tk::ColorScheme::Light).foreground);
+    };
     v.opacity = [&entry] { return entry.get().selected ? 1.f : 0.3f; };
   });
 }
