@@ -10,6 +10,8 @@
 namespace norvane::ui {
 
 namespace {
+constexpr float field_height = 28;
+
 std::unique_ptr<tk::ImageView> field_icon(const char* name, CardPicture picture,
                                           const tk::Property<ComponentEntry>& entry) {
   return tk::make<tk::ImageView>([&](tk::ImageView& v) {
@@ -30,6 +32,9 @@ std::unique_ptr<tk::LineEdit> field(const char* name, const tk::Property<Compone
   return tk::make<tk::LineEdit>([&](tk::LineEdit& e) {
     e.name = name;
     e.width = 250.f;
+    // Lower than the toolkit's control: the row keeps 4 px clear above the
+    // scope box that overlaps it from below.
+    e.height = field_height;
     e.enabled = [&entry] { return entry.get().selected; };
   });
 }
@@ -60,7 +65,9 @@ std::unique_ptr<tk::FocusScope> make_credentials_row(
       [](tk::HorizontalLayout& l) {
         l.spacing = 8;
         l.alignment = tk::Alignment::Start;
-        // The fields keep the toolkit's control height, centred in the row.
+        // Everything centred on the fields, which take the row's top: the
+        // rest of its height lies under the scope row.
+        l.padding = tk::Insets(0, 0, 0, 12);
         l.cross_alignment = tk::Alignment::Center;
       },
       field_icon("account_icon", CardPicture::Account, entry), std::move(account),
