@@ -193,8 +193,10 @@ LRESULT CALLBACK WindowProc::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       e.virtual_key = static_cast<int>(wp);
       e.modifiers = current_modifiers();
       e.repeat = (lp & (1 << 30)) != 0 && e.kind == KeyEvent::Kind::Press;
-      w->dispatch_key(e);
-      if (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP) break;  // Alt+F4 and the system menu
+      const bool taken = w->dispatch_key(e);
+      // Alt+F4 and the system menu, unless an element took the key (Alt+Down
+      // on a combo box).
+      if ((msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP) && !taken) break;
       return 0;
     }
     case WM_CHAR: {
@@ -283,6 +285,10 @@ VoidResult Window::show() {
   update();
   apply_size();
   ShowWindow(native_->hwnd, SW_SHOWNORMAL);
+  // A window shown again (the finish page after the installation) takes the
+  // keyboard at once, as it did when it first appeared.
+  SetForegroundWindow(native_->hwnd);
+  SetFocus(native_->hwnd);
   UpdateWindow(native_->hwnd);
   if (!visible_) {
     visible_ = true;

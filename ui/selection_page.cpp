@@ -144,10 +144,9 @@ tk::ElementPtr make_version_text(MainWindow::State& state) {
     t.y = std::optional<float>(page_size.height - 15.f);
   });
   auto area = std::make_unique<tk::TouchArea>();
-  area->clicked = [&state] {
-    if (state.about_panel) state.about_panel->licences = state.licences.get();
-    state.about_open = true;
-  };
+  area->name = "version_area";
+  area->accepts_focus = true;
+  area->clicked = [&state] { open_about(state); };
   version->add(std::move(area));
   return version;
 }
