@@ -112,3 +112,21 @@ function(norvane_hot_sources regex)
     endif()
   endforeach()
 endfunction()
+
+set(NORVANE_INTER_DIR /usr/share/fonts/opentype/inter CACHE PATH "Debian's Inter faces (fonts-inter)")
+
+# norvane_fonttools_python(): NORVANE_FONTTOOLS_PYTHON, a Python that has
+# fontTools (Debian's python3-fonttools); the Python first on PATH may lack it.
+function(norvane_fonttools_python)
+  if(NORVANE_FONTTOOLS_PYTHON)
+    return()
+  endif()
+  foreach(candidate python3 /usr/bin/python3)
+    execute_process(COMMAND ${candidate} -c "import fontTools.subset" RESULT_VARIABLE missing OUTPUT_QUIET ERROR_QUIET)
+    if(missing EQUAL 0)
+      set(NORVANE_FONTTOOLS_PYTHON ${candidate} CACHE FILEPATH "A Python with fontTools" FORCE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "fontTools is missing: install python3-fonttools (scripts/setup-machine.sh)")
+endfunction()
