@@ -24,7 +24,8 @@ DpiFunctions DpiFunctions::resolve(void* (*lookup)(const wchar_t*, const char*))
   DpiFunctions f;
   f.dpi_for_window = as<DpiForWindow>(lookup(L"user32.dll", "GetDpiForWindow"));
   f.adjust_for_dpi = as<AdjustForDpi>(lookup(L"user32.dll", "AdjustWindowRectExForDpi"));
-  f.dpi_for_monitor = as<DpiForMonitor>(lookup(L"shcore.dll", "GetDpiForMonitor"));
+  // Loading shcore costs time at the first window: only where it stands in.
+  if (!f.dpi_for_window) f.dpi_for_monitor = as<DpiForMonitor>(lookup(L"shcore.dll", "GetDpiForMonitor"));
   return f;
 }
 
