@@ -10,6 +10,7 @@
 #include "toolkit/event_loop.hpp"
 #include "toolkit/utf.hpp"
 #include "toolkit/window.hpp"
+#include "toolkit/window_dpi.hpp"
 #include "toolkit/window_frame.hpp"
 
 namespace tk {
@@ -70,10 +71,7 @@ Key key_of(WPARAM vk) {
   }
 }
 
-UINT dpi_of(HWND hwnd) {
-  UINT dpi = hwnd ? GetDpiForWindow(hwnd) : 0;
-  return dpi ? dpi : 96;
-}
+UINT dpi_of(HWND hwnd) { return window_dpi(DpiFunctions::system(), hwnd); }
 }  // namespace
 
 class WindowProc {
@@ -321,9 +319,7 @@ std::optional<Point> Window::position() const {
 
 namespace {
 RECT outer_rect(int client_w, int client_h, DWORD style, UINT dpi) {
-  RECT r{0, 0, client_w, client_h};
-  if (!AdjustWindowRectExForDpi(&r, style, FALSE, 0, dpi)) AdjustWindowRectEx(&r, style, FALSE, 0);
-  return r;
+  return outer_rect(DpiFunctions::system(), client_w, client_h, style, dpi);
 }
 }  // namespace
 
