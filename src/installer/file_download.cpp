@@ -94,6 +94,12 @@ VoidResult fetch_checked(const SharedSource& shared, ChunkPipeline& pipeline, co
   return checked.judge();
 }
 
+// Installed files are not flushed before their rename: a killed run leaves
+// the part file, never a cut target, and after a power cut the next run
+// checks and rewrites every file anyway. A flush per file would cost about
+// as much as the rest of the install.
+constexpr auto installed_flush = PartialFile::Flush::No;
+
 template <typename Attempt>
 VoidResult with_retries(const RetryPolicy& retry, Attempt&& attempt) {
   unsigned attempts = std::max(1u, retry.attempts);
@@ -117,7 +123,7 @@ VoidResult download_component_file_step(const ComponentDownload& download, const
     auto fetched = fetch_checked(download.source, *download.pipeline, path_from_utf8(download.package_id), download.os,
                                  download.version, file, download.expected, partial);
     if (!fetched) return fetched;
-    return partial.move_to(*target);
+    return partial.move_to(*target, installed_flush);
   });
 }
 
@@ -142,7 +148,7 @@ VoidResult copy_extension_file_step(const ExtensionDownload& download, const Ret
     auto fetched = fetch_checked(download.source, *download.pipeline, package, download.os, download.version, {},
                                  download.expected, partial, named);
     if (!fetched) return fetched;
-    return partial.move_to(target);
+    return partial.move_to(target, installed_flush);
   });
 }
 

@@ -22,17 +22,20 @@ VoidResult copy_installer_step(const std::filesystem::path& running_exe, const s
   // already in place, and copying a running file onto itself fails.
   if (same_file(running_exe, target)) return {};
   // Every Uninstall entry of the publisher runs this copy: a kill halfway
-  // must not leave it cut.
+  // must not leave it cut. Not flushed, as the package's files: the next run
+  // replaces it.
   PartialFile partial(partial_path(target.parent_path(), target.filename().wstring()));
   if (auto copied = partial.copy_from(running_exe); !copied) return copied;
-  return partial.move_to(target);
+  return partial.move_to(target, PartialFile::Flush::No);
 }
 
 VoidResult write_manifest_step(const std::filesystem::path& install_folder, const std::string& manifest_text) {
   if (auto made = create_folders(install_folder); !made) return made;
   auto path = install_folder / L"manifest.json";
   trace("Writing " + path_to_utf8(path));
-  // The next run removes the package by this file: old or new, never cut.
+  // The next run removes the package by this file: old or new, never cut,
+  // and on disk before its rename (one small file, a few milliseconds), as it
+  // alone tells a later run what is installed.
   return replace_file_contents(path, {reinterpret_cast<const std::uint8_t*>(manifest_text.data()),
                                       manifest_text.size()});
 }
