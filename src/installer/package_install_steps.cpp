@@ -41,14 +41,15 @@ VoidResult copy_installer_step(const std::filesystem::path& running_exe, const s
   // of the same bytes may be running too and is left alone.
   if (same_file(running_exe, target) || same_contents(running_exe, target)) return {};
   // Every Uninstall entry of the publisher runs this copy: a kill halfway
-  // must not leave it cut.
+  // must not leave it cut. Not flushed, as the package's files: the next run
+  // replaces it.
   PartialFile partial(partial_path(target.parent_path(), target.filename().wstring()));
   if (auto copied = partial.copy_from(running_exe); !copied) return copied;
   // The old copy may be running (its dialog open): it is renamed, which
   // Windows allows, and the new one takes its name.
   auto aside = move_aside(target);
   if (!aside) return fail(aside.error());
-  if (auto moved = partial.move_to(target); !moved) {
+  if (auto moved = partial.move_to(target, PartialFile::Flush::No); !moved) {
     if (!aside->empty()) (void)move_back(*aside, target);
     return moved;
   }
@@ -60,7 +61,9 @@ VoidResult write_manifest_step(const std::filesystem::path& install_folder, cons
   if (auto made = create_folders(install_folder); !made) return made;
   auto path = install_folder / L"manifest.json";
   trace("Writing " + path_to_utf8(path));
-  // The next run removes the package by this file: old or new, never cut.
+  // The next run removes the package by this file: old or new, never cut,
+  // and on disk before its rename (one small file, a few milliseconds), as it
+  // alone tells a later run what is installed.
   return replace_file_contents(path, {reinterpret_cast<const std::uint8_t*>(manifest_text.data()),
                                       manifest_text.size()});
 }

@@ -74,11 +74,13 @@ TEST(ComponentDownload, ChecksSizeAndDigestBeforeTheTargetExists) {
 }
 
 // Fails every write to a file other than the standard handles while it
-// lives: a disk that fills up under the download.
+// lives, or only those shorter than `shorter_than` (the last, short chunk of
+// a body): a disk that fills up under the download.
 struct FailingWrites {
   static inline void* real = nullptr;
+  static inline DWORD shorter_than = MAXDWORD;
   static BOOL WINAPI write(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped) {
-    if (file != GetStdHandle(STD_OUTPUT_HANDLE) && file != GetStdHandle(STD_ERROR_HANDLE)) {
+    if (file != GetStdHandle(STD_OUTPUT_HANDLE) && file != GetStdHandle(STD_ERROR_HANDLE) && size < shorter_than) {
       SetLastError(ERROR_DISK_FULL);
       return FALSE;
     }
@@ -88,7 +90,9 @@ struct FailingWrites {
 
 // A body that fails part-way through, several chunks in: the step fails with
 // that failure, the reader stops, only the old file stays, and the next
-// download through the same pipeline is whole.
+// download through the same pipeline is whole. A write that fails on the last
+// chunk of a body that also fails its checks is the error, whatever the hash
+// beside has seen by then.
 TEST(ComponentDownload, AFailureMidBodyLeavesTheOldFileAndNoPart) {
   Served s;
   std::string good(3 * 1024 * 1024 + 5, '\0');
@@ -98,7 +102,7 @@ TEST(ComponentDownload, AFailureMidBodyLeavesTheOldFileAndNoPart) {
   changed[good.size() / 2] ^= 1;
   const std::string folder = norvane::to_utf8(s.source.root().wstring());
   const norvane::RetryPolicy twice{2, std::chrono::milliseconds(0)};
-  enum class Fault { None, Reset, DiskFull };
+  enum class Fault { None, Reset, DiskFull, DiskFullAtTheEnd };
   struct Case {
     const char* what;
     bool web;
@@ -114,6 +118,12 @@ TEST(ComponentDownload, AFailureMidBodyLeavesTheOldFileAndNoPart) {
       {"a connection reset mid-body", true, good, Fault::Reset, norvane::Error::Kind::Http},
       {"a disk full mid-body", false, good, Fault::DiskFull, norvane::Error::Kind::IO},
       {"a disk full mid-body", true, good, Fault::DiskFull, norvane::Error::Kind::IO},
+      {"a disk full at the end of a changed body", false, changed, Fault::DiskFullAtTheEnd, norvane::Error::Kind::IO},
+      {"a disk full at the end of a changed body", true, changed, Fault::DiskFullAtTheEnd, norvane::Error::Kind::IO},
+      {"a disk full at the end of a short body", false, good + "xyz", Fault::DiskFullAtTheEnd,
+       norvane::Error::Kind::IO},
+      {"a disk full at the end of a short body", true, good + "xyz", Fault::DiskFullAtTheEnd,
+       norvane::Error::Kind::IO},
   };
   for (const Case& c : cases) {
     const std::string label = std::string(c.what) + (c.web ? " (web)" : " (folder)");
@@ -125,7 +135,9 @@ TEST(ComponentDownload, AFailureMidBodyLeavesTheOldFileAndNoPart) {
     norvane::VoidResult result;
     {
       std::optional<ImportPatch> patch;
-      if (c.fault == Fault::DiskFull) {
+      if (c.fault == Fault::DiskFull || c.fault == Fault::DiskFullAtTheEnd) {
+        // Every chunk but the last is 1 MiB whole.
+        FailingWrites::shorter_than = c.fault == Fault::DiskFull ? MAXDWORD : 1 << 20;
         patch.emplace("WriteFile", reinterpret_cast<void*>(&FailingWrites::write));
         ASSERT_TRUE(patch->active());
         FailingWrites::real = patch->original();
