@@ -863,6 +863,7 @@ def scenario_close_refused_while_removing(wine, args):
     check(not wine.reg_query(key), "the Uninstall entry stayed")
     check(not (wine.program_files() / "Dialog Test Backup Agent" / "bin" / "agent.exe").exists(), "agent.exe stayed")
 
+
 def scope_box(pixels):
     """The install-scope box (x0, y0, x1, y1): the rows of its white fill,
     the only long runs of pure white on the selection page."""
