@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "io/http_client.hpp"
 
@@ -33,7 +37,11 @@ class SlowServer {
     thread_ = std::thread([this] { serve(); });
   }
   ~SlowServer() {
-    stopping_ = true;
+    {
+      std::lock_guard guard(mutex_);
+      stopping_ = true;
+    }
+    stopped_.notify_all();
     closesocket(listener_);
     thread_.join();
     WSACleanup();
@@ -52,8 +60,9 @@ class SlowServer {
       request.append(buffer, static_cast<std::size_t>(n));
     }
     bool open = at_once_.empty() || send(client, at_once_.data(), static_cast<int>(at_once_.size()), 0) > 0;
-    for (std::size_t i = 0; open && !stopping_; ++i) {
-      std::this_thread::sleep_for(interval_);
+    for (std::size_t i = 0; open; ++i) {
+      std::unique_lock guard(mutex_);
+      if (stopped_.wait_for(guard, interval_, [this] { return stopping_; })) break;
       if (i < trickled_.size()) open = send(client, &trickled_[i], 1, 0) == 1;
     }
     closesocket(client);
@@ -63,7 +72,9 @@ class SlowServer {
   std::chrono::milliseconds interval_;
   SOCKET listener_ = INVALID_SOCKET;
   int port_ = 0;
-  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
   std::thread thread_;
 };
 
@@ -82,20 +93,34 @@ TEST(HttpClient, ARequestEndsAtItsLimitHoweverSlowlyTheServerAnswers) {
       {"no answer", "", ""},
   };
   const auto limit = std::chrono::seconds(3);
+  // Side by side: each case takes the whole limit.
+  struct Outcome {
+    norvane::Result<norvane::HttpClient::WholeResponse> answer = norvane::fail(norvane::Error::unknown());
+    std::chrono::steady_clock::duration took{};
+  };
+  std::vector<std::unique_ptr<SlowServer>> servers;
+  std::vector<std::future<Outcome>> outcomes;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SlowServer server(c.at_once, c.trickled, std::chrono::seconds(1));
-    auto client = norvane::HttpClient::create({std::chrono::seconds(30), limit});
-    ASSERT_TRUE(client);
-    const auto started = std::chrono::steady_clock::now();
-    auto answer = client->get_whole(server.url(), 1 << 20);
-    const auto took = std::chrono::steady_clock::now() - started;
-    ASSERT_FALSE(answer) << "a text cut by the limit is no answer";
-    EXPECT_TRUE(norvane::is_http_time_out(answer.error())) << answer.error().debug();
-    EXPECT_EQ(answer.error().coded_failure()->code, 12002);
+    servers.push_back(std::make_unique<SlowServer>(c.at_once, c.trickled, std::chrono::seconds(1)));
+    outcomes.push_back(std::async(std::launch::async, [url = servers.back()->url(), limit] {
+      Outcome outcome;
+      auto client = norvane::HttpClient::create({std::chrono::seconds(30), limit});
+      if (!client) return outcome;
+      const auto started = std::chrono::steady_clock::now();
+      outcome.answer = client->get_whole(url, 1 << 20);
+      outcome.took = std::chrono::steady_clock::now() - started;
+      return outcome;
+    }));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    Outcome outcome = outcomes[i].get();
+    ASSERT_FALSE(outcome.answer) << "a text cut by the limit is no answer";
+    EXPECT_TRUE(norvane::is_http_time_out(outcome.answer.error())) << outcome.answer.error().debug();
+    EXPECT_EQ(outcome.answer.error().coded_failure()->code, 12002);
     // Not before the limit, and well before the server would have finished.
-    EXPECT_GE(took, limit);
-    EXPECT_LT(took, limit + std::chrono::seconds(5)) << std::chrono::duration<double>(took).count() << " s";
+    EXPECT_GE(outcome.took, limit);
+    EXPECT_LT(outcome.took, limit + std::chrono::seconds(5)) << std::chrono::duration<double>(outcome.took).count();
   }
 }
 

@@ -894,6 +894,12 @@ def box_text(pixels, box):
     return {(x, y) for y in range(y0 + 5, y1 - 5) for x in range(x0 + 5, x1 - 5) if sum(pixels[y][x]) < 300}
 
 
+def same_text(a, b):
+    """Two box texts alike but for the edges of their glyphs, which the
+    focus frame's and the hover's shades of the fill move a little."""
+    return len(a ^ b) <= 0.15 * max(len(a), len(b), 1)
+
+
 def take_focus(wine, wid):
     """Gives the window the X focus as a window manager would: XSetInputFocus
     and WM_TAKE_FOCUS (without one, Wine waits for that message before it
@@ -964,8 +970,9 @@ def scenario_keyboard_only(wine, args):
     wait_for(wine, geometry, "the list opened by a click", lambda p: list_open(p, box), timeout=10)
     look(wine, geometry, "list-open-click")
     keys("Escape")
+    subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
     closed = wait_for(wine, geometry, "the list closed by Escape", lambda p: not list_open(p, box), timeout=10)
-    check(box_text(closed, box) == box_text(before, box), "Escape changed the box")
+    check(same_text(box_text(closed, box), box_text(before, box)), "Escape changed the box")
     check(process.poll() is None, "Escape on the open list closed the dialog")
 
     # The box kept the focus: Alt+Down drops the list, Up and Enter choose
@@ -975,7 +982,7 @@ def scenario_keyboard_only(wine, args):
     look(wine, geometry, "list-open-alt-down")
     keys("Up", "Return")
     chosen = wait_for(wine, geometry, "the list closed by Enter", lambda p: not list_open(p, box), timeout=10)
-    check(box_text(chosen, box) != box_text(before, box), "the box still shows its old choice")
+    check(not same_text(box_text(chosen, box), box_text(before, box)), "the box still shows its old choice")
 
     # On from the box: Install, Cancel, the version text, whose Enter opens
     # the about overlay (its 42 px title, drawn like the error block's), and
