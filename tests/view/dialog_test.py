@@ -205,10 +205,15 @@ class Wine:
     def result_file(self, number):
         """An empty result file of the form a parent makes, in the user's
         temporary folder; returns its Linux path and its Windows path."""
-        path = self.user_programs().parent / "Temp" / ("norvane-%d-process-result.txt" % number)
+        # The child writes only into GetTempPathW's folder, which is %TEMP%.
+        temp = subprocess.run([self.run_script, "cmd", "/c", "echo %TEMP%"], capture_output=True,
+                              stdin=subprocess.DEVNULL, text=True, errors="replace").stdout.strip()
+        check(temp[:3].upper() == "C:\\", "TEMP is not on drive C: %r" % temp)
+        windows = temp.rstrip("\\") + "\\norvane-%d-process-result.txt" % number
+        path = self.drive_c().joinpath(*pathlib.PureWindowsPath(windows).parts[1:])
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text("")
-        return path, "C:\\" + "\\".join(path.relative_to(self.drive_c()).parts)
+        return path, windows
 
     def reg_query(self, key):
         result = subprocess.run([self.run_script, "reg", "query", key, "/reg:64"], capture_output=True,
