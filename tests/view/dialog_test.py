@@ -777,6 +777,29 @@ def scenario_scope_follows_what_a_package_allows(wine, args):
         check((base / ("Dialog Test " + title) / "readme.txt").is_file(), "%s not under %s" % (title, base))
 
 
+def scenario_double_click_on_install(wine, args):
+    """The second click of a double-click on Install comes while the window
+    hides; the finish page puts Configure where Install was."""
+    log = wine.out / "double-click.log"
+    if log.exists():
+        log.unlink()
+    process, wid, geometry = selection(wine, folder(args, "two"), env={"NORVANE_STANDIN_LOG": wine.win_path(log)})
+    found = buttons(look(wine, geometry, "cards"))
+    check(len(found) >= 2, "no Install button")
+    subprocess.run(["xdotool", "mousemove", "--sync", "--window", wid] + [str(v) for v in found[-2][2]], check=True)
+    subprocess.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True)
+    wine.wait_window(140, timeout=60, process=process)
+    geometry, _ = finish_page(wine)
+    look(wine, geometry, "finish")
+    check(process.poll() is None, "the setup ended by itself (exit %s)" % process.returncode)
+    check(wine.outside_input("visible", 480) == 0, "the finish page went by itself")
+    lines = log.read_text(errors="replace").splitlines() if log.exists() else []
+    check(not any(line.split("|")[0].endswith("console.exe") for line in lines),
+          "the configuration application started: %s" % lines)
+    press(wine, wid, geometry, 0)  # Exit
+    expect_exit(wine, process, 0)
+
+
 def refuse_closes(wine, process, wid):
     """Every way of closing the progress window while its plan runs: WM_CLOSE
     posted, Alt+F4 typed, and SC_CLOSE sent last (it returns once handled)."""
@@ -891,6 +914,12 @@ def main():
     except Failure as failure:
         wine.screenshot("failure")
         print("FAILED:", failure)
+        for pid in processes_running(*wine.setup_forms()):
+            try:
+                print("still running:", pid, pathlib.Path("/proc/%d/cmdline" % pid).read_bytes()
+                      .replace(b"\0", b" ").decode(errors="replace"))
+            except OSError:
+                pass
         return 1
     finally:
         wine.end_leftovers()
