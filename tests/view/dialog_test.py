@@ -202,6 +202,13 @@ class Wine:
         return subprocess.run([self.run_script, self.outside, command, str(height)], stdin=subprocess.DEVNULL,
                               capture_output=True).returncode
 
+    def clipboard(self, text=None):
+        """Sets the prefix's clipboard text, or reads it."""
+        words = ["clipboard-set", text] if text is not None else ["clipboard", "-"]
+        done = subprocess.run([self.run_script, self.outside] + words, stdin=subprocess.DEVNULL, capture_output=True)
+        check(done.returncode == 0, "the clipboard cannot be used")
+        return done.stdout.decode("utf-8", errors="replace")
+
     def result_file(self, number):
         """An empty result file of the form a parent makes, in the user's
         temporary folder; returns its Linux path and its Windows path."""
