@@ -272,8 +272,9 @@ def scenario_toggled_card_shows_the_dropped_key(wine, args):
         check(placeholder_end(pixels, row) > PASSWORD_FIELD[0] + 120, "the key is not shown as configured")
         count = len(dialog.switches(pixels))
         switch = dialog.switches(pixels)[0]
-        for wanted in (count - 1, count):
-            wine.click(wid, switch)
+        # Two places on the switch: a move to where the pointer is never syncs.
+        for wanted, dx in ((count - 1, 0), (count, 2)):
+            wine.click(wid, (switch[0] + dx, switch[1]))
             dialog.wait_for(wine, geometry, "the switch at %d on" % wanted,
                             lambda p: len(dialog.switches(p)) == wanted, timeout=10)
         wine.click(wid, (ACCOUNT_X, row))
