@@ -771,7 +771,11 @@ def scenario_scope_follows_what_a_package_allows(wine, args):
     look(wine, geometry, "switched-on")
     check(switches(after)[0][1] == first[1], "switched on: %s, before: %s" % (switches(after), on))
     press(wine, wid, geometry, 1)
-    geometry, pixels = finish_page(wine)
+    # The hidden page can stay on the display while the setup waits for its
+    # children: the finish page is the one after a progress window.
+    wine.wait_window(140, timeout=60, process=process)
+    # No configuration application among these packages: Exit alone.
+    geometry, pixels = finish_page(wine, lambda p: len(buttons(p)) == 1)
     look(wine, geometry, "finish")
     check(not has_error_block(pixels), "the installation failed")
     press(wine, wid, geometry, 0)
