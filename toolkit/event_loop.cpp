@@ -9,6 +9,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "toolkit/stale_input.hpp"
+
 namespace tk {
 
 namespace {
@@ -148,6 +150,7 @@ VoidResult EventLoop::run() {
   while (!impl_->quit_requested) {
     BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0 || r == -1) break;
+    if (is_stale_input(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

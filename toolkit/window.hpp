@@ -69,6 +69,10 @@ class Window {
   VoidResult create_native();
   VoidResult show();
   void hide();
+  // Queued button and key input from before this moment is dropped by the
+  // event loop (a second click must not land on what is shown next); show()
+  // does it too. Input sent with SendMessage is never dropped.
+  void drop_earlier_input();
   bool is_visible() const { return visible_; }
   void* native_handle() const;  // HWND, null before create_native
   // Position and outer size (frame included) in physical pixels.

@@ -4,10 +4,12 @@
 #include <windowsx.h>
 
 #include <cmath>
+#include <optional>
 
 #include "toolkit/accessibility_provider.hpp"
 #include "toolkit/canvas.hpp"
 #include "toolkit/event_loop.hpp"
+#include "toolkit/stale_input.hpp"
 #include "toolkit/utf.hpp"
 #include "toolkit/window.hpp"
 #include "toolkit/window_dpi.hpp"
@@ -23,6 +25,8 @@ struct Window::Native {
   HICON big_icon = nullptr, small_icon = nullptr;
   bool tracking_leave = false;
   wchar_t high_surrogate = 0;
+  // Button and key messages stamped before this tick count are dropped.
+  std::optional<DWORD> input_from;
   std::unique_ptr<ChangeTracker> title_watch;
   // Made when a UI Automation client first asks for the window's tree.
   std::shared_ptr<uia::Host> accessibility;
@@ -82,7 +86,20 @@ class WindowProc {
     if (!w.native_->accessibility) w.native_->accessibility = std::make_shared<uia::Host>(w, w.native_->hwnd);
     return w.native_->accessibility.get();
   }
+  static bool input_from_later(const Window& w, DWORD time) {
+    if (!w.native_ || !w.native_->input_from) return false;
+    return static_cast<LONG>(time - *w.native_->input_from) < 0;  // tick counts wrap
+  }
 };
+
+bool is_stale_input(const MSG& msg) {
+  const bool input = (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MBUTTONDBLCLK) ||
+                     (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSKEYUP);
+  if (!input || !msg.hwnd) return false;
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(msg.hwnd, GWLP_WNDPROC)) != WindowProc::proc) return false;
+  const auto* w = reinterpret_cast<const Window*>(GetWindowLongPtrW(msg.hwnd, GWLP_USERDATA));
+  return w && WindowProc::input_from_later(*w, msg.time);
+}
 
 IRawElementProviderSimple* uia::root_provider(Window& window) {
   uia::Host* host = WindowProc::accessibility(window);
@@ -289,10 +306,15 @@ VoidResult Window::show() {
   SetFocus(native_->hwnd);
   UpdateWindow(native_->hwnd);
   if (!visible_) {
+    drop_earlier_input();
     visible_ = true;
     EventLoop::instance().add_visible(1);
   }
   return {};
+}
+
+void Window::drop_earlier_input() {
+  if (native_) native_->input_from = GetTickCount();
 }
 
 void Window::hide() {

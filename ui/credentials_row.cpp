@@ -1,16 +1,25 @@
 #include "ui/credentials_row.hpp"
 
+#include <memory>
+#include <optional>
+
 #include "toolkit/image_view.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/widgets/line_edit.hpp"
 #include "toolkit/window.hpp"
 #include "ui/card_pictures.hpp"
+#include "ui/starting_text.hpp"
 #include "ui/status_icons.hpp"
 
 namespace norvane::ui {
 
 namespace {
 constexpr float field_height = 28;
+
+struct PasswordOrigin {
+  std::optional<StartingText> start;  // set at the first edit of either field
+  tk::Property<bool> typed_over{false};
+};
 
 std::unique_ptr<tk::ImageView> field_icon(const char* name, CardPicture picture,
                                           const tk::Property<ComponentEntry>& entry) {
@@ -55,8 +64,18 @@ std::unique_ptr<tk::FocusScope> make_credentials_row(
   password->placeholder = [&entry, texts] {
     return entry.get().has_auth_key ? texts.key_configured() : texts.password_placeholder();
   };
-  auto report = [account_field, password_field, edited = std::move(edited)](const std::string&) {
-    edited(account_field->text.get(), password_field->text.get());
+  // A password the field starts with was stored or given, not typed here:
+  // it stays masked until the user's edits replaced every character of it.
+  auto origin = std::make_shared<PasswordOrigin>();
+  password->reveal_available = [&entry, origin] {
+    return origin->typed_over.get() || (!origin->start && entry.get().password.empty());
+  };
+  auto report = [&entry, origin, account_field, password_field, edited = std::move(edited)](const std::string&) {
+    const std::string typed = password_field->text.get();
+    if (!origin->start) origin->start.emplace(tk::untracked([&] { return entry.get().password; }));
+    origin->start->edited(typed, password_field->caret());
+    if (!origin->start->any_left()) origin->typed_over = true;
+    edited(account_field->text.get(), typed);
   };
   account->edited = report;
   password->edited = report;

@@ -33,7 +33,11 @@ void MainWindow::set_window_title(std::string value) { state_->window_title = st
 const std::string& MainWindow::window_title() const { return state_->window_title.get(); }
 void MainWindow::set_setup_version(std::string value) { state_->setup_version = std::move(value); }
 const std::string& MainWindow::setup_version() const { return state_->setup_version.get(); }
-void MainWindow::set_page(Page value) { state_->page = value; }
+void MainWindow::set_page(Page value) {
+  // What was clicked on the page before does not act on this one.
+  if (value != state_->page.get()) window().drop_earlier_input();
+  state_->page = value;
+}
 Page MainWindow::page() const { return state_->page.get(); }
 void MainWindow::set_component_rows(tk::ModelPtr<ComponentEntry> value) {
   state_->component_rows = value ? std::move(value) : tk::make_vector_model<ComponentEntry>();

@@ -14,8 +14,11 @@ DependencyView dependency_view(const InstallerContext& context, bool elevated) {
   if (!elevated) {
     // Every prerequisite installs for all users.
     view.needs_elevation = !view.rows.empty();
-    for (const auto& [id, current_user] : context.selection)
-      if (!current_user) view.needs_elevation = true;
+    for (const PackageManifest& manifest : context.packages) {
+      auto selected = context.selection.find(manifest.id);
+      if (selected != context.selection.end() && !allowed_current_user(manifest, selected->second))
+        view.needs_elevation = true;
+    }
   }
   view.install_allowed = install_allowed(context);
   return view;

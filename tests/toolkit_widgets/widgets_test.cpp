@@ -242,6 +242,34 @@ TEST_F(LineEdits, MaskedPixelsHideTheTextUntilRevealed) {
   EXPECT_NE(masked.rgba, clear.rgba);
 }
 
+TEST_F(LineEdits, AnUnavailableRevealControlShowsNothing) {
+  auto& field = show(make<LineEdit>([](LineEdit& e) {
+    e.width = 250.f;
+    e.password = true;
+    e.text = "iiii";
+    e.reveal_available = false;
+  }));
+  const Rect area = field.reveal_area();
+  const Point origin{field.window_geometry().x, field.window_geometry().y};
+  // Focused, the caret after the text, as the click on the control leaves it.
+  click({origin.x + area.x - 4, centre(field).y});
+  const Image hidden = window.render();
+  // No eye: the control's place is one colour, the field's own.
+  const Color fill = hidden.pixel(static_cast<int>(origin.x + area.x + 2), static_cast<int>(origin.y + area.y + 4));
+  for (int y = static_cast<int>(origin.y + area.y + 4); y < static_cast<int>(origin.y + area.bottom() - 4); ++y)
+    for (int x = static_cast<int>(origin.x + area.x + 2); x < static_cast<int>(origin.x + area.right() - 2); ++x)
+      ASSERT_EQ(hidden.pixel(x, y), fill) << x << "," << y;
+  // A click where the eye would be, or the state set from outside: still masked.
+  click({origin.x + area.x + area.width / 2, centre(field).y});
+  EXPECT_FALSE(field.revealed.get());
+  field.revealed = true;
+  window.update();
+  EXPECT_EQ(window.render().rgba, hidden.rgba);
+  field.reveal_available = true;
+  window.update();
+  EXPECT_NE(window.render().rgba, hidden.rgba);
+}
+
 TEST_F(LineEdits, ALongTextScrollsToKeepTheCaretInView) {
   auto& field = show(make<LineEdit>([](LineEdit& e) { e.width = 120.f; }));
   click(field);

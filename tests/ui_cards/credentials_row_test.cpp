@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,59 @@ TEST_F(CredentialsRows, EveryEditReportsBothFields) {
   key(tk::Key::End);
   type("1");
   EXPECT_EQ(edits, (std::vector<Edit>{{"ops-", "pw"}, {"ops-é", "pw"}, {"ops-é", "pw1"}}));
+}
+
+// A stored password shows in the clear only once none of it is left; a
+// partial edit would show the rest.
+TEST_F(CredentialsRows, AStartingPasswordCannotBeRevealedUntilTypedOver) {
+  struct Case {
+    const char* starting;
+    std::vector<std::string> steps;  // "type:TEXT", "key:back", "key:home", "key:end", "all", "account"
+    bool available;
+  } cases[] = {
+      {"s3cret", {}, false},
+      {"s3cret", {"account"}, false},
+      {"s3cret", {"key:end", "key:back", "key:back", "key:back", "key:back", "key:back"}, false},
+      {"s3cret", {"key:end", "key:back", "key:back", "key:back", "key:back", "key:back", "key:back"}, true},
+      {"s3cret", {"key:home", "type:x"}, false},
+      {"s3cret", {"all", "type:typed"}, true},  // its last letter was the stored one's too
+      {"s3cret", {"key:home", "type:s"}, false},
+      {"s3cret", {"all", "type:s"}, false},  // the same letter at its place counts as kept
+      {"s3cret", {"all", "type:new", "key:back"}, true},
+      {"", {}, true},
+      {"", {"type:mine"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.starting << " after " << c.steps.size() << " steps");
+    ComponentEntry e = package();
+    e.needs_account = true;
+    e.password = c.starting;
+    show_row(e);
+    click(password());
+    for (const std::string& step : c.steps) {
+      if (step == "account") {
+        click(account());
+        type("x");
+        click(password());
+      } else if (step == "all") {
+        control('A');
+      } else if (step.starts_with("type:")) {
+        type(step.substr(5));
+      } else {
+        key(step == "key:back" ? tk::Key::Backspace : step == "key:home" ? tk::Key::Home : tk::Key::End);
+      }
+    }
+    EXPECT_EQ(password().reveal_available.get(), c.available);
+    // A click on the control's place shows the password only when available.
+    const tk::Rect field = password().window_geometry();
+    click({field.x + password().reveal_area().x + 4, field.y + field.height / 2});
+    EXPECT_EQ(password().revealed.get(), c.available);
+    // Neither copies anything.
+    ASSERT_TRUE(tk::clipboard::write_text(u"untouched"));
+    control('A');
+    control('C');
+    EXPECT_EQ(tk::clipboard::read_text(), u"untouched");
+  }
 }
 
 TEST_F(CredentialsRows, PlaceholdersFollowTheAuthenticationKey) {

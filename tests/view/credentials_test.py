@@ -272,8 +272,9 @@ def scenario_toggled_card_shows_the_dropped_key(wine, args):
         check(placeholder_end(pixels, row) > PASSWORD_FIELD[0] + 120, "the key is not shown as configured")
         count = len(dialog.switches(pixels))
         switch = dialog.switches(pixels)[0]
-        for wanted in (count - 1, count):
-            wine.click(wid, switch)
+        # Two places on the switch: a move to where the pointer is never syncs.
+        for wanted, dx in ((count - 1, 0), (count, 2)):
+            wine.click(wid, (switch[0] + dx, switch[1]))
             dialog.wait_for(wine, geometry, "the switch at %d on" % wanted,
                             lambda p: len(dialog.switches(p)) == wanted, timeout=10)
         wine.click(wid, (ACCOUNT_X, row))
@@ -292,10 +293,53 @@ def scenario_toggled_card_shows_the_dropped_key(wine, args):
         conf.unlink(missing_ok=True)
 
 
+EYE = (568, 592)  # the reveal control's place in the password field
+
+
+def eye_ink(pixels, row_y):
+    return dialog.ink(pixels, (EYE[0], row_y - 8, EYE[1], row_y + 8), (255, 255, 255))
+
+
+def scenario_configured_password_stays_hidden(wine, args):
+    """The password read from the agent's configuration serves the check,
+    but the screen and the clipboard never get it."""
+    server = KeyServer(args.key_server)
+    conf = wine.drive_c() / "ProgramData" / "Norvane" / "Backup" / "BackupAgent.conf"
+    conf.parent.mkdir(parents=True, exist_ok=True)
+    conf.write_text("Account: alice\r\nPassword: s3cret\r\n")
+    try:
+        process, wid, geometry, row = start(wine, args)
+        server.wait_login("alice")
+        check(server.logins("alice") == [b'{ "password": "s3cret" }'], "logins: %r" % server.logins("alice"))
+        pixels = dialog.look(wine, geometry, "configured")
+        check(eye_ink(pixels, row) == 0, "a reveal control beside the configured password")
+        wine.click(wid, ((EYE[0] + EYE[1]) // 2, row))
+        wine.clipboard("untouched")
+        keys(wine, wid, "ctrl+a", "ctrl+c")
+        pixels = dialog.look(wine, geometry, "eye-clicked-and-copied")
+        check(eye_ink(pixels, row) == 0, "the reveal control came on a click")
+        check(wine.clipboard() == "untouched", "the clipboard got %r" % wine.clipboard())
+        # Typed over, the password is the user's own: the control is there.
+        keys(wine, wid, "ctrl+a", *letters("typed"))
+        typed = dialog.wait_for(wine, geometry, "the reveal control", lambda p: eye_ink(p, row) > 20, timeout=10)
+        # Not quite where the pointer is: a move to the same place never syncs.
+        wine.click(wid, ((EYE[0] + EYE[1]) // 2 + 2, row))
+        field = lambda p: [r[356:560] for r in p[row - 8:row + 8]]
+        dialog.wait_for(wine, geometry, "the typed password in the clear", lambda p: field(p) != field(typed),
+                        timeout=10)
+        dialog.look(wine, geometry, "typed-revealed")
+        server.wait_login("alice", count=2)
+        check(server.logins("alice")[1] == b'{ "password": "typed" }', "logins: %r" % server.logins("alice"))
+        dialog.press(wine, wid, geometry, 0)
+        dialog.expect_exit(wine, process, 0)
+    finally:
+        conf.unlink(missing_ok=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario")
-    for option in ("--build", "--agent", "--limited", "--out", "--key-server", "--trusted-root"):
+    for option in ("--build", "--agent", "--limited", "--outside", "--out", "--key-server", "--trusted-root"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     run = globals().get("scenario_" + args.scenario)

@@ -202,6 +202,13 @@ class Wine:
         return subprocess.run([self.run_script, self.outside, command, str(height)], stdin=subprocess.DEVNULL,
                               capture_output=True).returncode
 
+    def clipboard(self, text=None):
+        """Sets the prefix's clipboard text, or reads it."""
+        words = ["clipboard-set", text] if text is not None else ["clipboard", "-"]
+        done = subprocess.run([self.run_script, self.outside] + words, stdin=subprocess.DEVNULL, capture_output=True)
+        check(done.returncode == 0, "the clipboard cannot be used")
+        return done.stdout.decode("utf-8", errors="replace")
+
     def result_file(self, number):
         """An empty result file of the form a parent makes, in the user's
         temporary folder; returns its Linux path and its Windows path."""
@@ -785,7 +792,11 @@ def scenario_scope_follows_what_a_package_allows(wine, args):
     look(wine, geometry, "switched-on")
     check(switches(after)[0][1] == first[1], "switched on: %s, before: %s" % (switches(after), on))
     press(wine, wid, geometry, 1)
-    geometry, pixels = finish_page(wine)
+    # The hidden page can stay on the display while the setup waits for its
+    # children: the finish page is the one after a progress window.
+    wine.wait_window(140, timeout=60, process=process)
+    # No configuration application among these packages: Exit alone.
+    geometry, pixels = finish_page(wine, lambda p: len(buttons(p)) == 1)
     look(wine, geometry, "finish")
     check(not has_error_block(pixels), "the installation failed")
     press(wine, wid, geometry, 0)
@@ -796,6 +807,29 @@ def scenario_scope_follows_what_a_package_allows(wine, args):
     for base, title in ((wine.user_programs(), "Alone"), (wine.program_files(), "Both"),
                         (wine.user_programs(), "Both User"), (wine.program_files(), "System")):
         check((base / ("Dialog Test " + title) / "readme.txt").is_file(), "%s not under %s" % (title, base))
+
+
+def scenario_double_click_on_install(wine, args):
+    """The second click of a double-click on Install comes while the window
+    hides; the finish page puts Configure where Install was."""
+    log = wine.out / "double-click.log"
+    if log.exists():
+        log.unlink()
+    process, wid, geometry = selection(wine, folder(args, "two"), env={"NORVANE_STANDIN_LOG": wine.win_path(log)})
+    found = buttons(look(wine, geometry, "cards"))
+    check(len(found) >= 2, "no Install button")
+    subprocess.run(["xdotool", "mousemove", "--sync", "--window", wid] + [str(v) for v in found[-2][2]], check=True)
+    subprocess.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"], check=True)
+    wine.wait_window(140, timeout=60, process=process)
+    geometry, _ = finish_page(wine)
+    look(wine, geometry, "finish")
+    check(process.poll() is None, "the setup ended by itself (exit %s)" % process.returncode)
+    check(wine.outside_input("visible", 480) == 0, "the finish page went by itself")
+    lines = log.read_text(errors="replace").splitlines() if log.exists() else []
+    check(not any(line.split("|")[0].endswith("console.exe") for line in lines),
+          "the configuration application started: %s" % lines)
+    press(wine, wid, geometry, 0)  # Exit
+    expect_exit(wine, process, 0)
 
 
 def refuse_closes(wine, process, wid):
@@ -1058,6 +1092,12 @@ def main():
     except Failure as failure:
         wine.screenshot("failure")
         print("FAILED:", failure)
+        for pid in processes_running(*wine.setup_forms()):
+            try:
+                print("still running:", pid, pathlib.Path("/proc/%d/cmdline" % pid).read_bytes()
+                      .replace(b"\0", b" ").decode(errors="replace"))
+            except OSError:
+                pass
         return 1
     finally:
         wine.end_leftovers()

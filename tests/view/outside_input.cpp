@@ -3,12 +3,17 @@
 // shows the window (X unmaps a hidden one late under Wine).
 //
 //   outside_input close|sysclose|visible CLIENT-HEIGHT
+//   outside_input clipboard-set TEXT
+//   outside_input clipboard -
 //
 // close posts WM_CLOSE; sysclose sends WM_SYSCOMMAND/SC_CLOSE and returns once
 // the window has handled it. Exit code 0 when a visible window of the title
 // with that client height was found, 1 when none was, 2 for bad arguments.
+// clipboard prints the clipboard's text (UTF-8); both end with 1 when the
+// clipboard cannot be used.
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -32,11 +37,46 @@ BOOL CALLBACK visit(HWND hwnd, LPARAM data) {
   return TRUE;
 }
 
+int set_clipboard(const std::wstring& text) {
+  if (!OpenClipboard(nullptr)) return 1;
+  EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  bool placed = false;
+  if (memory) {
+    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    if (!placed) GlobalFree(memory);  // the clipboard owns it only once placed
+  }
+  CloseClipboard();
+  return placed ? 0 : 1;
+}
+
+int print_clipboard() {
+  if (!OpenClipboard(nullptr)) return 1;
+  std::wstring text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) text = chars;
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                       nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) return 2;
   const std::wstring command = argv[1];
+  if (command == L"clipboard-set") return set_clipboard(argv[2]);
+  if (command == L"clipboard") return print_clipboard();
   Search search;
   search.height = _wtoi(argv[2]);
   EnumWindows(visit, reinterpret_cast<LPARAM>(&search));

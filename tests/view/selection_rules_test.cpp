@@ -237,6 +237,10 @@ TEST(SelectionRules, ScopeIsAlwaysOneThePackageAllows) {
     if (c.selected_as) context.selection["p"] = *c.selected_as;
     ui::ComponentEntry row = component_rows(context)[0];
     EXPECT_EQ(row.current_user, c.expected);
+    // The shield follows the scope the package will get.
+    if (c.selected_as) {
+      EXPECT_EQ(dependency_view(context, false).needs_elevation, !c.expected);
+    }
     // Switched off, then on again with the flag the row carried.
     row.selected = false;
     apply_component_toggle(context, row);

@@ -35,7 +35,7 @@ void LineEdit::sync_from_property() {
     synced_ = current;
     model_.set_text(utf8_to_utf32(current));
   }
-  model_.set_masked(password.get() && !revealed.get());
+  model_.set_masked(password.get() && !(revealed.get() && reveal_available.get()));
 }
 
 Rect LineEdit::reveal_area() const {
@@ -151,7 +151,7 @@ void LineEdit::paint(Canvas& canvas) {
   }
   canvas.restore();
 
-  if (password.get()) {
+  if (password.get() && reveal_available.get()) {
     const Rect r = reveal_area();
     if (reveal_hover_ && on) canvas.fill_rounded_rect(r, control_radius, c.highlight);
     const float icon = 16;
@@ -176,7 +176,7 @@ bool LineEdit::pointer_event(const PointerEvent& e) {
     case Kind::Press:
       if (e.button != PointerButton::Left) return false;
       take_focus();
-      if (reveal.contains(e.position)) {
+      if (reveal_available.get() && reveal.contains(e.position)) {
         revealed = !revealed.get();
         sync_from_property();
         after_edit(false);
@@ -187,7 +187,7 @@ bool LineEdit::pointer_event(const PointerEvent& e) {
       after_edit(false);
       return true;
     case Kind::Move: {
-      const bool over_reveal = !dragging_ && reveal.contains(e.position);
+      const bool over_reveal = !dragging_ && reveal_available.get() && reveal.contains(e.position);
       if (over_reveal != reveal_hover_) {
         reveal_hover_ = over_reveal;
         request_redraw();

@@ -1,7 +1,7 @@
 // A one-line text field: text with caret and selection, a placeholder while
 // the text is empty, clipboard keys, horizontal scrolling of a long text, and
-// a password mode that masks the characters, shows a reveal control and
-// refuses to copy or cut.
+// a password mode that masks the characters, shows a reveal control (unless
+// it is unavailable) and refuses to copy or cut.
 #pragma once
 
 #include <memory>
@@ -26,6 +26,9 @@ class LineEdit : public Widget {
 
   // Read-only state kept by the widget: the password shown in the clear.
   Property<bool> revealed{false};
+  // While false the reveal control shows nothing and does nothing, and the
+  // password stays masked whatever `revealed` says.
+  Property<bool> reveal_available{true};
 
   // Editing as the keys do; each returns whether the text changed.
   bool paste();
