@@ -66,3 +66,67 @@ function(norvane_add_x_input_test name script target)
   set_tests_properties(${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
     RESOURCE_LOCK "toolkit_widgets_clipboard;test_display")
 endfunction()
+
+# norvane_typeinfo_shadow(): GCC 12's C++23 <typeinfo> defines
+# type_info::operator== inline, and the static libstdc++ defines the same
+# symbol out of line; where -Os (or -O0) keeps a copy of its own in an object,
+# the two clash at link time. A copy of the toolchain's header, first on the
+# include path, forces the comparison inline everywhere, so no object carries
+# a copy. Nothing is written where the toolchain's header lacks that pattern.
+function(norvane_typeinfo_shadow)
+  set(header)
+  foreach(dir ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+    if(EXISTS ${dir}/typeinfo)
+      set(header ${dir}/typeinfo)
+      break()
+    endif()
+  endforeach()
+  if(NOT header)
+    return()
+  endif()
+  file(READ ${header} text)
+  set(pattern "_GLIBCXX23_CONSTEXPR inline bool\n  type_info::operator==")
+  string(FIND "${text}" "${pattern}" at)
+  if(at EQUAL -1)
+    return()
+  endif()
+  string(REPLACE "${pattern}" "[[__gnu__::__always_inline__]] _GLIBCXX23_CONSTEXPR inline bool\n  type_info::operator==" text "${text}")
+  set(dir ${CMAKE_BINARY_DIR}/typeinfo_shadow)
+  file(WRITE ${dir}/typeinfo.tmp "// Generated from ${header}: the comparison always inline.\n${text}")
+  file(COPY_FILE ${dir}/typeinfo.tmp ${dir}/typeinfo ONLY_IF_DIFFERENT)
+  include_directories(BEFORE SYSTEM ${dir})
+endfunction()
+
+# norvane_hot_sources(<regex> <targets...>): the sources of <targets> whose
+# path matches <regex> compile for speed in Release, the rest for size.
+function(norvane_hot_sources regex)
+  foreach(target ${ARGN})
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "${regex}")
+    if(sources)
+      set_source_files_properties(${sources} TARGET_DIRECTORY ${target}
+        PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Release>:-O3>")
+    endif()
+  endforeach()
+endfunction()
+
+set(NORVANE_INTER_DIR /usr/share/fonts/opentype/inter CACHE PATH "Debian's Inter faces (fonts-inter)")
+
+# norvane_fonttools_python(): NORVANE_FONTTOOLS_PYTHON, a Python that has
+# fontTools (Debian's python3-fonttools); the Python first on PATH may lack it.
+function(norvane_fonttools_python)
+  if(NORVANE_FONTTOOLS_PYTHON)
+    return()
+  endif()
+  foreach(candidate python3 /usr/bin/python3)
+    execute_process(COMMAND ${candidate} -c "import fontTools.subset" RESULT_VARIABLE missing OUTPUT_QUIET ERROR_QUIET)
+    if(missing EQUAL 0)
+      set(NORVANE_FONTTOOLS_PYTHON ${candidate} CACHE FILEPATH "A Python with fontTools" FORCE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "fontTools is missing: install python3-fonttools (scripts/setup-machine.sh)")
+endfunction()

@@ -102,7 +102,9 @@ def ico():
     images = []
     for size in SIZES:
         rows = render(size)
-        images.append((size, png(size, rows) if size >= 256 else dib(size, rows)))
+        # PNG where it is much smaller than the bitmap (Windows reads PNG
+        # entries since Vista); the small sizes stay bitmaps.
+        images.append((size, png(size, rows) if size >= 96 else dib(size, rows)))
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, data in images:

@@ -2,7 +2,7 @@
 # Installs what building and testing need on a Debian 12 machine (as root).
 set -euo pipefail
 packages=(
-  cmake ninja-build python3
+  cmake ninja-build python3 python3-fonttools
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   googletest nlohmann-json3-dev libstb-dev
   fonts-inter fonts-materialdesignicons-webfont fonts-liberation2

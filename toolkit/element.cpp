@@ -90,6 +90,12 @@ Point Element::map_from_window(Point p) const {
 
 bool Element::takes_room() const { return visible.get() || !collapse_when_hidden.get(); }
 
+bool Element::shown() const {
+  for (const Element* e = this; e; e = e->parent_)
+    if (!e->visible.get()) return false;
+  return true;
+}
+
 float Element::rem() const { return window_ ? window_->default_font_size.get() : 14.f; }
 
 bool Element::has_focus() const { return window_ && window_->focus_element() == this; }

@@ -112,6 +112,8 @@ class Element {
   AxisHint vertical_hint(float width);
   // Visible, or hidden while keeping its room.
   bool takes_room() const;
+  // Visible itself and through every ancestor.
+  bool shown() const;
   // The window's default font size (14 without a window); inside bindings
   // this records the dependency.
   float rem() const;

@@ -38,13 +38,15 @@ void ImageView::paint(Canvas& canvas) {
   const int dw = static_cast<int>(std::lround(dest.width * canvas.scale()));
   const int dh = static_cast<int>(std::lround(dest.height * canvas.scale()));
   if (dw <= 0 || dh <= 0) return;
-  if (!(cache_.key == p) || cache_.w != dw || cache_.h != dh) {
+  const std::optional<Color> tint = foreground_tint.get();
+  if (!(cache_.key == p) || cache_.tint != tint || cache_.w != dw || cache_.h != dh) {
     cache_.key = p;
+    cache_.tint = tint;
     cache_.w = dw;
     cache_.h = dh;
     cache_.pixels.assign(static_cast<std::size_t>(dw) * dh, 0u);
     Canvas off({cache_.pixels.data(), dw, dh, dw}, 1.f);
-    svg->draw(off, {0, 0, static_cast<float>(dw), static_cast<float>(dh)});
+    svg->draw(off, {0, 0, static_cast<float>(dw), static_cast<float>(dh)}, 1.f, tint);
   }
   canvas.draw_device_pixels({cache_.pixels.data(), dw, dh, dw}, static_cast<int>(std::lround(a.x)),
                             static_cast<int>(std::lround(a.y)));

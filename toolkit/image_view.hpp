@@ -2,6 +2,8 @@
 // its box, centred ("contain"). Its preferred size is the picture's.
 #pragma once
 
+#include <optional>
+
 #include "toolkit/element.hpp"
 #include "toolkit/image.hpp"
 
@@ -10,6 +12,9 @@ namespace tk {
 class ImageView : public Element {
  public:
   Property<Picture> source;
+  // Draws a vector picture in this one colour (its shapes keep their own
+  // opacity), as icons without colours of their own need; unset: as drawn.
+  Property<std::optional<Color>> foreground_tint;
 
   AxisHint measure_horizontal() override;
   AxisHint measure_vertical(float width) override;
@@ -21,6 +26,7 @@ class ImageView : public Element {
   // SVG rendered once per device size.
   struct Cached {
     Picture key;
+    std::optional<Color> tint;
     int w = 0, h = 0;
     std::vector<std::uint32_t> pixels;
   };

@@ -513,14 +513,14 @@ Result<std::shared_ptr<SvgDocument>> SvgParser::run(std::string_view text) {
 
 Result<std::shared_ptr<SvgDocument>> SvgDocument::parse(std::string_view text) { return SvgParser::run(text); }
 
-void SvgDocument::draw(Canvas& canvas, const Rect& dest, float opacity) const {
+void SvgDocument::draw(Canvas& canvas, const Rect& dest, float opacity, std::optional<Color> tint) const {
   if (view_box_.width <= 0 || view_box_.height <= 0) return;
   const float s = std::min(dest.width / view_box_.width, dest.height / view_box_.height);
   const float ox = dest.x + (dest.width - view_box_.width * s) / 2 - view_box_.x * s;
   const float oy = dest.y + (dest.height - view_box_.height * s) / 2 - view_box_.y * s;
   const Transform map{s, 0, 0, s, ox, oy};
   for (const auto& shape : shapes_) {
-    Color c = shape.fill;
+    Color c = tint ? tint->with_alpha(static_cast<std::uint8_t>(tint->a * shape.fill.a / 255)) : shape.fill;
     c.a = static_cast<std::uint8_t>(std::lround(c.a * std::clamp(opacity, 0.f, 1.f)));
     canvas.fill_path(shape.path, c, map.then_after(shape.transform), shape.rule);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,8 +26,9 @@ class SvgDocument {
   Size size() const { return size_; }
 
   // Draws the document scaled uniformly into `dest` (logical), centred
-  // ("contain"), at `opacity`.
-  void draw(Canvas& canvas, const Rect& dest, float opacity = 1.f) const;
+  // ("contain"), at `opacity`. With a `tint` every shape takes that colour
+  // and keeps only its own fill opacity (an icon drawn in one colour).
+  void draw(Canvas& canvas, const Rect& dest, float opacity = 1.f, std::optional<Color> tint = {}) const;
 
   struct Shape {
     Path path;

@@ -1,5 +1,8 @@
 #include "toolkit/touch_area.hpp"
 
+#include "toolkit/canvas.hpp"
+#include "toolkit/window.hpp"
+
 namespace tk {
 
 bool TouchArea::pointer_event(const PointerEvent& e) {
@@ -26,6 +29,18 @@ bool TouchArea::pointer_event(const PointerEvent& e) {
     case PointerEvent::Kind::Wheel: return false;
   }
   return false;
+}
+
+bool TouchArea::key_event(const KeyEvent& e) {
+  if (!focusable() || e.kind != KeyEvent::Kind::Press || (e.key != Key::Enter && e.key != Key::Space)) return false;
+  if (!e.repeat) clicked();
+  return true;
+}
+
+void TouchArea::paint(Canvas& canvas) {
+  if (!has_focus()) return;
+  // Just outside the box: the text it covers stays clear of the frame.
+  canvas.stroke_rounded_rect({-2, -1, size().width + 4, size().height + 2}, 2, 1, window()->palette().foreground);
 }
 
 Cursor TouchArea::cursor() const { return enabled.get() ? mouse_cursor.get() : Cursor::Default; }

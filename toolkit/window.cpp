@@ -196,12 +196,18 @@ void Window::dispatch_pointer(PointerEvent event) {
   }
 }
 
-void Window::dispatch_key(const KeyEvent& event) {
+bool Window::dispatch_key(const KeyEvent& event) {
+  // A hidden element takes no input: focus left inside a page that went
+  // (or a widget hidden since) must not act on keys meant for what is shown.
+  if (focus_ && !focus_->shown()) set_focus(nullptr);
   for (Element* e = focus_; e; e = e->parent())
-    if (e->visible.get() && e->key_event(event)) return;
-  if (!focus_ && root_ && root_->key_event(event)) return;
-  if (event.kind == KeyEvent::Kind::Press && event.key == Key::Tab && !event.modifiers.control && !event.modifiers.alt)
+    if (e->key_event(event)) return true;
+  if (!focus_ && root_ && root_->key_event(event)) return true;
+  if (event.kind == KeyEvent::Kind::Press && event.key == Key::Tab && !event.modifiers.control && !event.modifiers.alt) {
     focus_next(event.modifiers.shift);
+    return true;
+  }
+  return false;
 }
 
 void Window::set_focus(Element* e) {

@@ -99,7 +99,8 @@ class Window {
   // --- Input ---------------------------------------------------------------------
   // Window coordinates, logical pixels. Used by the native window and by tests.
   void dispatch_pointer(PointerEvent event);
-  void dispatch_key(const KeyEvent& event);
+  // True when an element (or the Tab order) took the key.
+  bool dispatch_key(const KeyEvent& event);
   Element* focus_element() const { return focus_; }
   void set_focus(Element* element);
   // Moves the focus to the next (or previous) focusable element in tree order.

@@ -10,6 +10,7 @@
 #include "toolkit/event_loop.hpp"
 #include "toolkit/utf.hpp"
 #include "toolkit/window.hpp"
+#include "toolkit/window_dpi.hpp"
 #include "toolkit/window_frame.hpp"
 
 namespace tk {
@@ -70,10 +71,7 @@ Key key_of(WPARAM vk) {
   }
 }
 
-UINT dpi_of(HWND hwnd) {
-  UINT dpi = hwnd ? GetDpiForWindow(hwnd) : 0;
-  return dpi ? dpi : 96;
-}
+UINT dpi_of(HWND hwnd) { return window_dpi(DpiFunctions::system(), hwnd); }
 }  // namespace
 
 class WindowProc {
@@ -193,8 +191,10 @@ LRESULT CALLBACK WindowProc::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       e.virtual_key = static_cast<int>(wp);
       e.modifiers = current_modifiers();
       e.repeat = (lp & (1 << 30)) != 0 && e.kind == KeyEvent::Kind::Press;
-      w->dispatch_key(e);
-      if (msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP) break;  // Alt+F4 and the system menu
+      const bool taken = w->dispatch_key(e);
+      // Alt+F4 and the system menu, unless an element took the key (Alt+Down
+      // on a combo box).
+      if ((msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP) && !taken) break;
       return 0;
     }
     case WM_CHAR: {
@@ -283,6 +283,10 @@ VoidResult Window::show() {
   update();
   apply_size();
   ShowWindow(native_->hwnd, SW_SHOWNORMAL);
+  // A window shown again (the finish page after the installation) takes the
+  // keyboard at once, as it did when it first appeared.
+  SetForegroundWindow(native_->hwnd);
+  SetFocus(native_->hwnd);
   UpdateWindow(native_->hwnd);
   if (!visible_) {
     visible_ = true;
@@ -315,9 +319,7 @@ std::optional<Point> Window::position() const {
 
 namespace {
 RECT outer_rect(int client_w, int client_h, DWORD style, UINT dpi) {
-  RECT r{0, 0, client_w, client_h};
-  if (!AdjustWindowRectExForDpi(&r, style, FALSE, 0, dpi)) AdjustWindowRectEx(&r, style, FALSE, 0);
-  return r;
+  return outer_rect(DpiFunctions::system(), client_w, client_h, style, dpi);
 }
 }  // namespace
 

@@ -5,6 +5,21 @@
 
 namespace norvane::ui {
 
+void open_about(MainWindow::State& state) {
+  if (state.about_panel) state.about_panel->licences = state.licences.get();
+  tk::Element* focused = state.window.focus_element();
+  state.focus_before_about = focused ? focused->weak_ref() : tk::ElementRef();
+  state.about_open = true;
+  if (state.about_ok) state.window.set_focus(state.about_ok);
+}
+
+void close_about(MainWindow::State& state) {
+  state.about_open = false;
+  tk::Element* back = state.focus_before_about.get();
+  state.focus_before_about = {};
+  state.window.set_focus(back && back->shown() ? back : nullptr);
+}
+
 tk::ElementPtr make_about_overlay(MainWindow::State& state) {
   std::unique_ptr<AboutPanel> panel = make_about_panel(state.resources());
   panel->name = "about_panel";
@@ -13,8 +28,9 @@ tk::ElementPtr make_about_overlay(MainWindow::State& state) {
   auto ok = tk::make<tk::Button>([&state](tk::Button& b) {
     b.name = "about_ok";
     b.text = std::string("OK");
-    b.clicked = [&state] { state.about_open = false; };
+    b.clicked = [&state] { close_about(state); };
   });
+  state.about_ok = ok.get();
   auto overlay = tk::make<tk::VerticalLayout>(
       [&state](tk::VerticalLayout& l) {
         l.name = "about_overlay";

@@ -3,18 +3,27 @@
 #include "toolkit/image_view.hpp"
 #include "toolkit/layout.hpp"
 #include "toolkit/widgets/line_edit.hpp"
+#include "toolkit/window.hpp"
 #include "ui/card_pictures.hpp"
 #include "ui/status_icons.hpp"
 
 namespace norvane::ui {
 
 namespace {
+constexpr float field_height = 28;
+
 std::unique_ptr<tk::ImageView> field_icon(const char* name, CardPicture picture,
                                           const tk::Property<ComponentEntry>& entry) {
   return tk::make<tk::ImageView>([&](tk::ImageView& v) {
     v.name = name;
     v.source = card_picture(picture);
     v.width = 24.f;
+    // The pictures have no colour of their own: black would vanish on the
+    // dark background.
+    v.foreground_tint = [&v] {
+      const tk::Window* w = v.window();
+      return std::optional<tk::Color>(w ? w->palette().foreground : tk::palette_for(tk::ColorScheme::Light).foreground);
+    };
     v.opacity = [&entry] { return entry.get().selected ? 1.f : 0.3f; };
   });
 }
@@ -23,6 +32,9 @@ std::unique_ptr<tk::LineEdit> field(const char* name, const tk::Property<Compone
   return tk::make<tk::LineEdit>([&](tk::LineEdit& e) {
     e.name = name;
     e.width = 250.f;
+    // Lower than the toolkit's control: the row keeps 4 px clear above the
+    // scope box that overlaps it from below.
+    e.height = field_height;
     e.enabled = [&entry] { return entry.get().selected; };
   });
 }
@@ -53,7 +65,9 @@ std::unique_ptr<tk::FocusScope> make_credentials_row(
       [](tk::HorizontalLayout& l) {
         l.spacing = 8;
         l.alignment = tk::Alignment::Start;
-        // The fields keep the toolkit's control height, centred in the row.
+        // Everything centred on the fields, which take the row's top: the
+        // rest of its height lies under the scope row.
+        l.padding = tk::Insets(0, 0, 0, 12);
         l.cross_alignment = tk::Alignment::Center;
       },
       field_icon("account_icon", CardPicture::Account, entry), std::move(account),

@@ -31,6 +31,9 @@ tk::ElementPtr dependency_row(MainWindow::State& state, tk::Row<DependencyEntry>
   link->url = [&row] { return row.data.get().installer_url; };
   link->font_size = [l = link.get()] { return std::optional<float>(0.9f * l->rem()); };
   link->min_width = 0.f;
+  // Reachable by Tab too, for users without a mouse.
+  link->click_area().accepts_focus = true;
+  link->click_area().name = "manual_installation_area";
   column->add(std::move(link));
   // Exactly 250 x 75, whatever the name's length.
   auto box = tk::make_with<tk::Element>(std::move(column));

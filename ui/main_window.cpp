@@ -93,7 +93,17 @@ void MainWindow::on_extension_toggled(std::function<void(ExtensionEntry, Compone
   state_->extension_toggled = std::move(handler);
 }
 
-tk::VoidResult MainWindow::show() { return state_->window.show(); }
+tk::VoidResult MainWindow::show() {
+  if (auto shown = state_->window.show(); !shown) return shown;
+  // The finish page answers the keyboard at once: Configure when it is
+  // offered, else Exit.
+  if (state_->page.get() == Page::Finish) {
+    tk::Element* configure = state_->window.find("configure");
+    tk::Element* exit = state_->window.find("exit");
+    state_->window.set_focus(configure && configure->focusable() ? configure : exit);
+  }
+  return {};
+}
 void MainWindow::hide() { state_->window.hide(); }
 
 tk::VoidResult MainWindow::run() {

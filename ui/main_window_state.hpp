@@ -53,6 +53,10 @@ struct MainWindow::State {
 
   // Set while the tree exists: the overlay hands it the licences on opening.
   AboutPanel* about_panel = nullptr;
+  // The overlay's OK, which takes the focus while it is open, and the element
+  // that had the focus before and gets it back on close.
+  tk::Element* about_ok = nullptr;
+  tk::ElementRef focus_before_about;
 
   // Last: its tree binds to everything above and goes first.
   tk::Window window;

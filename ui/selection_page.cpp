@@ -60,14 +60,19 @@ ComponentEntry write_back(tk::Model<ComponentEntry>& model, std::size_t index, F
 tk::ElementPtr card_for(MainWindow::State& state, tk::Row<ComponentEntry>& row) {
   std::unique_ptr<ComponentCard> card = make_component_card(state.resources());
   card->name = "component_card";
-  card->entry = [&row] { return row.data.get(); };
+  ComponentCard* shown = card.get();
+  auto follow_row = [shown, &row] { shown->entry = [&row] { return row.data.get(); }; };
+  follow_row();
   card->credentials_status = [&state] { return state.credentials_status.get(); };
-  card->selection_changed = [&state, &row](bool selected, bool current_user) {
+  card->selection_changed = [&state, &row, follow_row](bool selected, bool current_user) {
     tk::ModelPtr<ComponentEntry> model = tk::untracked([&] { return state.component_rows.get(); });
     std::size_t index = tk::untracked([&] { return row.index.get(); });
     ComponentEntry now = write_back(
         *model, index, [&](ComponentEntry& e) { e.selected = selected; },
         [&](ComponentEntry& e) { e.current_user = current_user; });
+    // The card stored its own copy; it shows the row again, so what the
+    // controller later changes in the row (the dropped key) shows too.
+    follow_row();
     state.component_toggled(std::move(now));
   };
   card->credentials_edited = [&state, &row](std::string account, std::string password) {
@@ -139,10 +144,9 @@ tk::ElementPtr make_version_text(MainWindow::State& state) {
     t.y = std::optional<float>(page_size.height - 15.f);
   });
   auto area = std::make_unique<tk::TouchArea>();
-  area->clicked = [&state] {
-    if (state.about_panel) state.about_panel->licences = state.licences.get();
-    state.about_open = true;
-  };
+  area->name = "version_area";
+  area->accepts_focus = true;
+  area->clicked = [&state] { open_about(state); };
   version->add(std::move(area));
   return version;
 }

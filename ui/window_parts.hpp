@@ -33,6 +33,11 @@ tk::ElementPtr button_area(float spacing, Buttons&&... row) {
           std::forward<Buttons>(row)...));
 }
 
+// The about overlay opens with the focus on its OK and gives the focus back
+// to where it was when it closes.
+void open_about(MainWindow::State& state);
+void close_about(MainWindow::State& state);
+
 tk::ElementPtr make_selection_page(MainWindow::State& state);
 tk::ElementPtr make_about_overlay(MainWindow::State& state);
 tk::ElementPtr make_loading_part(MainWindow::State& state);

@@ -10,6 +10,8 @@
 // NORVANE_STANDIN_LOG    file to which one line per start is appended:
 //                        the program's path, "|" and its argument text
 // NORVANE_STANDIN_EXIT   "first-argument=code" pairs separated by ";"
+// NORVANE_STANDIN_WAIT   "first-argument=seconds" pairs: how long a start
+//                        with that first argument takes before it acts
 // NORVANE_STANDIN_TOKEN  file to which one line per start is appended: the
 //                        argument text, "|" and "elevated" (with the
 //                        administrator's rights) or "limited"
@@ -112,8 +114,9 @@ bool token_elevated() {
   return ok && elevation.TokenIsElevated != 0 && member;
 }
 
-int exit_code_for(const std::wstring& first) {
-  std::wstring rules = env(L"NORVANE_STANDIN_EXIT");
+// The number a "first-argument=number" list gives the first argument, else 0.
+int rule_for(const wchar_t* variable, const std::wstring& first) {
+  std::wstring rules = env(variable);
   std::size_t start = 0;
   while (start <= rules.size()) {
     std::size_t end = rules.find(L';', start);
@@ -147,6 +150,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     append_line(token_log, utf8(masked(args)) + (token_elevated() ? "|elevated\n" : "|limited\n"));
 
   std::wstring first = first_argument(args);
+  if (int wait = rule_for(L"NORVANE_STANDIN_WAIT", first); wait > 0) Sleep(static_cast<DWORD>(wait) * 1000);
   if (first == L"--install") {
     std::wstring marker = marker_path();
     if (!marker.empty()) append_line(marker, "registered " + utf8(masked(args)) + "\n");
@@ -157,5 +161,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::wstring stay = env(L"NORVANE_STANDIN_STAY");
     if (!stay.empty()) Sleep(static_cast<DWORD>(_wtoi(stay.c_str())) * 1000);
   }
-  return exit_code_for(first);
+  return rule_for(L"NORVANE_STANDIN_EXIT", first);
 }

@@ -2,6 +2,7 @@
 
 #include "arguments.hpp"
 #include "installer/removal_steps.hpp"
+#include "package/install_scope.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {
@@ -67,19 +68,23 @@ std::uint32_t elevated_share(std::size_t system_prerequisites, std::size_t all_u
   return static_cast<std::uint32_t>((system_prerequisites + all_users_packages) * 100 / all);
 }
 
+SelectedPackages split_selected_packages(const InstallerContext& context) {
+  SelectedPackages split;
+  for (const auto& package : context.packages) {
+    auto selected = context.selection.find(package.id);
+    if (selected == context.selection.end()) continue;
+    (allowed_current_user(package, selected->second) ? split.current_user : split.all_users).push_back(package);
+  }
+  return split;
+}
+
 Result<InstallationOutcome> run_installation_outcome(const InstallerContext& context, bool silent) {
   std::vector<Prerequisite> system_prerequisites;
   std::vector<Prerequisite> user_prerequisites;
   auto prerequisites = selection_prerequisites(context);
   for (auto& p : prerequisites) (p.system_wide ? system_prerequisites : user_prerequisites).push_back(p);
 
-  std::vector<PackageManifest> all_users_packages;
-  std::vector<PackageManifest> current_user_packages;
-  for (const auto& package : context.packages) {
-    auto selected = context.selection.find(package.id);
-    if (selected == context.selection.end()) continue;
-    (selected->second ? current_user_packages : all_users_packages).push_back(package);
-  }
+  auto [all_users_packages, current_user_packages] = split_selected_packages(context);
 
   InstallationOutcome outcome;
   if (prerequisites.empty() && all_users_packages.empty() && current_user_packages.empty()) return outcome;

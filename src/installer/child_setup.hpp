@@ -32,6 +32,12 @@ struct InstallationOutcome {
   std::uint32_t user_exit_code = 0;
 };
 
+struct SelectedPackages {
+  std::vector<PackageManifest> all_users, current_user;
+};
+// The selected packages in `packages` order, each in a scope it allows.
+SelectedPackages split_selected_packages(const InstallerContext& context);
+
 // The share of the elevated run in percent.
 std::uint32_t elevated_share(std::size_t system_prerequisites, std::size_t all_users_packages,
                              std::size_t prerequisites, std::size_t selected);

@@ -44,18 +44,19 @@ class PipelineSink final : public BodySink {
   const NameSink& on_name_;
 };
 
-// Counts, hashes and writes each chunk; more than expected stops the transfer.
+// Counts and writes each chunk here while the hash runs beside; more than
+// expected stops the transfer. The write's error is the attempt's even when
+// the body also fails its checks: those are judged only once all is written.
 class CheckedWrite {
  public:
-  CheckedWrite(const ExpectedContent& expected, Hasher& hasher, PartialFile* partial)
+  CheckedWrite(const ExpectedContent& expected, Hasher& hasher, PartialFile& partial)
       : expected_(expected), hasher_(hasher), partial_(partial) {}
-  VoidResult operator()(std::span<const std::uint8_t> chunk) {
+  VoidResult write(std::span<const std::uint8_t> chunk) {
     received_ += chunk.size();
     if (expected_.size && received_ > *expected_.size) return fail(Error::invalid_size());
-    if (auto updated = hasher_.update(chunk); !updated) return updated;
-    if (partial_) return partial_->write(chunk);
-    return {};
+    return partial_.write(chunk);
   }
+  VoidResult hash(std::span<const std::uint8_t> chunk) { return hasher_.update(chunk); }
   // The length and digest of all that came, against the expected ones.
   VoidResult judge() {
     if (expected_.size && received_ != *expected_.size) return fail(Error::invalid_size());
@@ -68,7 +69,7 @@ class CheckedWrite {
  private:
   const ExpectedContent& expected_;
   Hasher& hasher_;
-  PartialFile* partial_;
+  PartialFile& partial_;
   std::uint64_t received_ = 0;
 };
 
@@ -81,17 +82,24 @@ VoidResult fetch_checked(const SharedSource& shared, ChunkPipeline& pipeline, co
   if (auto opened = partial.open(); !opened) return opened;
   auto hasher = Hasher::sha1();
   if (!hasher) return fail(hasher.error());
-  CheckedWrite checked(expected, *hasher, &partial);
+  CheckedWrite checked(expected, *hasher, partial);
   auto fetched = pipeline.run(
       [&](ChunkWriter& writer) -> VoidResult {
         PipelineSink sink(writer, expected, on_name);
         auto source = shared->hold();
         return source->fetch_file_chunked(package, os, version, file, sink);
       },
-      std::ref(checked), expected.size);
+      [&](std::span<const std::uint8_t> chunk) { return checked.write(chunk); },
+      [&](std::span<const std::uint8_t> chunk) { return checked.hash(chunk); }, expected.size);
   if (!fetched) return fetched;
   return checked.judge();
 }
+
+// Installed files are not flushed before their rename: a killed run leaves
+// the part file, never a cut target, and after a power cut the next run
+// checks and rewrites every file anyway. A flush per file would cost about
+// as much as the rest of the install.
+constexpr auto installed_flush = PartialFile::Flush::No;
 
 // `final_failure`, once set by an attempt, ends the retries with its result.
 template <typename Attempt>
@@ -120,7 +128,7 @@ VoidResult download_component_file_step(const ComponentDownload& download, const
     auto fetched = fetch_checked(download.source, *download.pipeline, path_from_utf8(download.package_id), download.os,
                                  download.version, file, download.expected, partial);
     if (!fetched) return fetched;
-    return partial.move_to(*target);
+    return partial.move_to(*target, installed_flush);
   });
 }
 
@@ -151,7 +159,7 @@ VoidResult copy_extension_file_step(const ExtensionDownload& download, const Ret
     auto fetched = fetch_checked(download.source, *download.pipeline, package, download.os, download.version, {},
                                  download.expected, partial, named);
     if (!fetched) return fetched;
-    return partial.move_to(target);
+    return partial.move_to(target, installed_flush);
   }, &refused);
 }
 

@@ -103,6 +103,7 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
 }
 
 Result<Plan> plan_operations(const WorkerLists& lists, const Localization& ui_texts, const Arguments& arguments) {
+  if (lists.nothing_offered) return fail(*lists.nothing_offered);
   Plan plan;
   const bool all_users = !arguments.current_user;
   for (const auto& ref : lists.uninstall_refs) {

@@ -2,6 +2,7 @@
 // packages and extensions to install, built completely before anything runs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct WorkerLists {
   std::vector<PackageRef> uninstall_refs;
   // The source the versions were looked up in; the plan goes on with it.
   SharedSource source;
+  // Set when every --install ref was left out: planning then fails with it.
+  std::optional<Error> nothing_offered;
 };
 
 // Plans with the lists' source, or with a new one from `--source` when they

@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "arguments.hpp"
 #include "installer/package_folders.hpp"
 #include "io/console.hpp"
+#include "io/file_in_use.hpp"
 #include "io/link_guard.hpp"
 #include "io/partial_file.hpp"
 #include "io/path.hpp"
@@ -15,18 +19,43 @@
 #include "io/registry.hpp"
 
 namespace norvane {
+namespace {
+
+bool same_contents(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(a, ec);
+  if (ec || std::filesystem::file_size(b, ec) != size || ec) return false;
+  std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+  if (!left || !right) return false;
+  return std::equal(std::istreambuf_iterator<char>(left), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(right), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
 
 VoidResult copy_installer_step(const std::filesystem::path& running_exe, const std::filesystem::path& target) {
   trace("Copying file " + path_to_utf8(running_exe) + " --> " + path_to_utf8(target));
   if (auto made = create_folders(target.parent_path()); !made) return made;
+  remove_moved_aside(target.parent_path(), target.filename().wstring());
   // Run from the publisher folder (a reinstall, an upgrade) the copy is
-  // already in place, and copying a running file onto itself fails.
-  if (same_file(running_exe, target)) return {};
+  // already in place, and copying a running file onto itself fails; a copy
+  // of the same bytes may be running too and is left alone.
+  if (same_file(running_exe, target) || same_contents(running_exe, target)) return {};
   // Every Uninstall entry of the publisher runs this copy: a kill halfway
-  // must not leave it cut.
+  // must not leave it cut. Not flushed, as the package's files: the next run
+  // replaces it.
   PartialFile partial(partial_path(target.parent_path(), target.filename().wstring()));
   if (auto copied = partial.copy_from(running_exe); !copied) return copied;
-  return partial.move_to(target);
+  // The old copy may be running (its dialog open): it is renamed, which
+  // Windows allows, and the new one takes its name.
+  auto aside = move_aside(target);
+  if (!aside) return fail(aside.error());
+  if (auto moved = partial.move_to(target, PartialFile::Flush::No); !moved) {
+    if (!aside->empty()) (void)move_back(*aside, target);
+    return moved;
+  }
+  if (!aside->empty()) discard_moved_aside(*aside);
+  return {};
 }
 
 VoidResult write_manifest_step(const std::filesystem::path& install_folder, const std::string& manifest_text) {
@@ -37,7 +66,9 @@ VoidResult write_manifest_step(const std::filesystem::path& install_folder, cons
   if (auto ready = guard->make_folder(install_folder, {path, partial_path(install_folder, L"manifest.json")}); !ready)
     return ready;
   trace("Writing " + path_to_utf8(path));
-  // The next run removes the package by this file: old or new, never cut.
+  // The next run removes the package by this file: old or new, never cut,
+  // and on disk before its rename (one small file, a few milliseconds), as it
+  // alone tells a later run what is installed.
   return replace_file_contents(path, {reinterpret_cast<const std::uint8_t*>(manifest_text.data()),
                                       manifest_text.size()});
 }

@@ -74,6 +74,13 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
     plan.push_back(InstallStep{step_description(ui_texts, text, name), status, std::move(action), weight});
   };
 
+  // The setup copy comes first: when it cannot be replaced (a copy held by
+  // another program), the earlier installation must still be whole.
+  auto exe = current_exe();
+  if (!exe) return fail(exe.error());
+  add(step_text::copying_installer, {}, 629145,
+      [from = *exe, to = folders.publisher / L"setup.exe"]() { return copy_installer_step(from, to); });
+
   // PRE
   // A failed lookup counts as nothing installed.
   const InstalledState state = installed_state(manifest).value_or(InstalledState{});
@@ -95,10 +102,6 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
         [program = p->path]() { return kill_component_processes_step(program); });
 
   // MAIN
-  auto exe = current_exe();
-  if (!exe) return fail(exe.error());
-  add(step_text::copying_installer, {}, 629145,
-      [from = *exe, to = folders.publisher / L"setup.exe"]() { return copy_installer_step(from, to); });
   add(step_text::copying_installer, {}, 102,
       [install = folders.install, text = manifest.literal]() { return write_manifest_step(install, text); });
   for (const auto& component : manifest.components)

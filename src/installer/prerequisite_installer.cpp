@@ -164,11 +164,23 @@ VoidResult run_verified_prerequisite(const std::filesystem::path& path, const st
                                            std::to_string(result->exit_code)));
 }
 
+namespace {
+
+void remove_download(PrerequisiteSlot& slot) {
+  if (slot.path) DeleteFileW(slot.path->c_str());
+  slot.path.reset();
+  slot.folder_handle.reset();
+  if (slot.folder) RemoveDirectoryW(slot.folder->c_str());
+  slot.folder.reset();
+}
+
+}  // namespace
+
+PrerequisiteSlot::~PrerequisiteSlot() { remove_download(*this); }
+
 VoidResult cleanup_prerequisite_step(const SharedPrerequisiteSlot& slot) {
   std::unique_lock guard(slot->lock);
-  if (slot->path) DeleteFileW(slot->path->c_str());
-  slot->folder_handle.reset();
-  if (slot->folder) RemoveDirectoryW(slot->folder->c_str());
+  remove_download(*slot);
   return {};
 }
 

@@ -17,6 +17,13 @@ namespace norvane {
 // holds it: only administrators and SYSTEM may write there, and the folder is
 // held open (not to be renamed or deleted) until the clean-up.
 struct PrerequisiteSlot {
+  PrerequisiteSlot() = default;
+  PrerequisiteSlot(const PrerequisiteSlot&) = delete;
+  PrerequisiteSlot& operator=(const PrerequisiteSlot&) = delete;
+  // The file and its folder go with the slot, so a plan that stops at a
+  // failed download, check or run leaves the temporary folder as it was.
+  ~PrerequisiteSlot();
+
   std::shared_mutex lock;
   std::optional<std::filesystem::path> path;
   std::optional<std::filesystem::path> folder;

@@ -41,7 +41,8 @@ VoidResult read_file_into(const OwnedHandle& file, const std::filesystem::path& 
 
 class ChunkPipeline::InlineWriter final : public ChunkWriter {
  public:
-  InlineWriter(std::span<std::uint8_t> buffer, const Consumer& consume) : buffer_(buffer), consume_(consume) {}
+  InlineWriter(std::span<std::uint8_t> buffer, const Consumer& consume, const Consumer* beside)
+      : buffer_(buffer), consume_(consume), beside_(beside) {}
 
   Result<std::span<std::uint8_t>> room() override {
     if (failure_) return fail(stopped_error());
@@ -56,6 +57,7 @@ class ChunkPipeline::InlineWriter final : public ChunkWriter {
     if (failure_) return fail(stopped_error());
     if (used_ == 0) return {};
     auto consumed = consume_(buffer_.first(used_));
+    if (consumed && beside_) consumed = (*beside_)(buffer_.first(used_));
     used_ = 0;
     if (consumed) return {};
     failure_ = consumed.error();
@@ -66,6 +68,7 @@ class ChunkPipeline::InlineWriter final : public ChunkWriter {
  private:
   std::span<std::uint8_t> buffer_;
   const Consumer& consume_;
+  const Consumer* beside_;
   std::size_t used_ = 0;
   std::optional<Error> failure_;
 };
@@ -77,7 +80,7 @@ class ChunkPipeline::ThreadedWriter final : public ChunkWriter {
 
   Result<std::span<std::uint8_t>> room() override {
     if (!current_) {
-      std::unique_lock guard(p_.lock_);
+      Guard guard(p_.lock_);
       p_.changed_.wait(guard, [&] { return p_.stopped_ || !p_.free_.empty(); });
       if (p_.stopped_) return fail(stopped_error());
       current_ = p_.free_.front();
@@ -91,9 +94,9 @@ class ChunkPipeline::ThreadedWriter final : public ChunkWriter {
     if (!current_) return {};
     used_ = std::min(used_ + size, p_.shape_.chunk_size);
     if (used_ < p_.shape_.chunk_size) return {};
-    std::lock_guard guard(p_.lock_);
+    Guard guard(p_.lock_);
     if (p_.stopped_) return fail(stopped_error());
-    p_.full_.emplace_back(*current_, used_);
+    p_.queued_.emplace_back(*current_, used_);
     current_.reset();
     p_.changed_.notify_all();
     return {};
@@ -101,10 +104,10 @@ class ChunkPipeline::ThreadedWriter final : public ChunkWriter {
 
   // The last, partly filled chunk goes over with the producer's result.
   void finish(const VoidResult& result) {
-    std::lock_guard guard(p_.lock_);
+    Guard guard(p_.lock_);
     if (current_) {
       if (result && used_ > 0 && !p_.stopped_)
-        p_.full_.emplace_back(*current_, used_);
+        p_.queued_.emplace_back(*current_, used_);
       else
         p_.free_.push_back(*current_);
       current_.reset();
@@ -129,11 +132,12 @@ ChunkPipeline::ChunkPipeline(Shape shape)
 
 ChunkPipeline::~ChunkPipeline() {
   {
-    std::lock_guard guard(lock_);
+    Guard guard(lock_);
     closing_ = true;
     changed_.notify_all();
   }
   if (reader_.joinable()) reader_.join();
+  if (beside_.joinable()) beside_.join();
 }
 
 std::uint8_t* ChunkPipeline::buffer(std::size_t index) {
@@ -145,65 +149,107 @@ std::uint8_t* ChunkPipeline::buffer(std::size_t index) {
 VoidResult ChunkPipeline::run(const Producer& produce, const Consumer& consume,
                               std::optional<std::uint64_t> expected_size) {
   std::lock_guard one_at_a_time(transfer_);
-  if (expected_size && *expected_size <= shape_.inline_limit) return run_inline(produce, consume);
-  if (!reader_.joinable()) {
-    try {
-      reader_ = std::thread([this] { reader_loop(); });
-    } catch (const std::system_error&) {
-      // Without a second thread the transfer still works, only slower.
-      return run_inline(produce, consume);
-    }
-  }
-  return run_threaded(produce, consume);
+  if (expected_size && *expected_size <= shape_.inline_limit) return run_inline(produce, consume, nullptr);
+  // Without the threads the transfer still works, only slower.
+  if (!start_threads(false)) return run_inline(produce, consume, nullptr);
+  return run_threaded(produce, consume, nullptr);
 }
 
-VoidResult ChunkPipeline::run_inline(const Producer& produce, const Consumer& consume) {
-  InlineWriter writer({buffer(0), shape_.chunk_size}, consume);
+VoidResult ChunkPipeline::run(const Producer& produce, const Consumer& consume, const Consumer& beside,
+                              std::optional<std::uint64_t> expected_size) {
+  std::lock_guard one_at_a_time(transfer_);
+  if (expected_size && *expected_size <= shape_.inline_limit) return run_inline(produce, consume, &beside);
+  if (!start_threads(true)) return run_inline(produce, consume, &beside);
+  return run_threaded(produce, consume, &beside);
+}
+
+bool ChunkPipeline::start_threads(bool beside) {
+  try {
+    if (!reader_.joinable()) reader_ = std::thread([this] { reader_loop(); });
+    if (beside && !beside_.joinable()) beside_ = std::thread([this] { beside_loop(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+VoidResult ChunkPipeline::run_inline(const Producer& produce, const Consumer& consume, const Consumer* beside) {
+  InlineWriter writer({buffer(0), shape_.chunk_size}, consume, beside);
   VoidResult produced = run_guarded(produce, writer);
   if (produced) produced = writer.flush();
   if (writer.failure()) return fail(*writer.failure());
   return produced;
 }
 
-VoidResult ChunkPipeline::run_threaded(const Producer& produce, const Consumer& consume) {
+VoidResult ChunkPipeline::run_threaded(const Producer& produce, const Consumer& consume, const Consumer* beside) {
   for (std::size_t i = 0; i < shape_.chunks; ++i) buffer(i);
-  std::unique_lock guard(lock_);
+  Guard guard(lock_);
   free_.clear();
   for (std::size_t i = 0; i < shape_.chunks; ++i) free_.push_back(i);
-  full_.clear();
+  queued_.clear();
+  consumed_ = {};
+  consumers_ = beside ? 2 : 1;
   stopped_ = false;
   failure_.reset();
+  consumer_failure_.reset();
   producer_done_ = false;
+  beside_done_ = beside == nullptr;
   job_ = &produce;
+  beside_job_ = beside;
   changed_.notify_all();
-  while (true) {
-    changed_.wait(guard, [&] { return !full_.empty() || producer_done_; });
-    if (failure_ || full_.empty()) break;
-    auto [index, size] = full_.front();
-    full_.pop_front();
-    guard.unlock();
-    VoidResult consumed = consume({buffers_[index].get(), size});
-    guard.lock();
-    free_.push_back(index);
-    if (!consumed) {
-      if (!failure_) failure_ = consumed.error();
-      stopped_ = true;
-    }
-    changed_.notify_all();
-    if (!consumed) break;
-  }
-  // The producer may still be in a read: it ends before its buffers and the
-  // source it holds are given back.
-  changed_.wait(guard, [&] { return producer_done_; });
-  full_.clear();
+  consume_loop(guard, 0, consume);
+  // The producer may still be in a read and the other consumer in a chunk:
+  // both end before the buffers and the source they hold are given back.
+  changed_.wait(guard, [&] { return producer_done_ && beside_done_; });
+  queued_.clear();
   VoidResult result;
-  if (failure_) result = fail(*failure_);
+  if (consumer_failure_)
+    result = fail(*consumer_failure_);
+  else if (failure_)
+    result = fail(*failure_);
   failure_.reset();
+  consumer_failure_.reset();
   return result;
 }
 
+void ChunkPipeline::consume_loop(Guard& guard, std::size_t role, const Consumer& consume) {
+  while (true) {
+    changed_.wait(guard, [&] { return stopped_ || failure_ || consumed_[role] < queued_.size() || producer_done_; });
+    if (stopped_ || failure_ || consumed_[role] == queued_.size()) return;
+    auto [index, size] = queued_[consumed_[role]];
+    guard.unlock();
+    VoidResult consumed;
+    try {
+      consumed = consume({buffers_[index].get(), size});
+    } catch (const std::exception& e) {
+      // Beside, a throw would end the process.
+      consumed = fail(Error::io(IoKind::Other, std::string("the transfer failed: ") + e.what()));
+    }
+    guard.lock();
+    if (!consumed) {
+      auto& slot = role == 0 ? consumer_failure_ : failure_;
+      if (!slot) slot = consumed.error();
+      stopped_ = true;
+      changed_.notify_all();
+      return;
+    }
+    ++consumed_[role];
+    release_consumed();
+    changed_.notify_all();
+  }
+}
+
+void ChunkPipeline::release_consumed() {
+  while (!queued_.empty() && consumed_[0] > 0 && (consumers_ < 2 || consumed_[1] > 0)) {
+    free_.push_back(queued_.front().first);
+    queued_.pop_front();
+    --consumed_[0];
+    if (consumers_ == 2) --consumed_[1];
+  }
+}
+
 void ChunkPipeline::reader_loop() {
-  std::unique_lock guard(lock_);
+  Guard guard(lock_);
   while (true) {
     changed_.wait(guard, [&] { return closing_ || job_ != nullptr; });
     if (closing_) return;
@@ -213,6 +259,19 @@ void ChunkPipeline::reader_loop() {
     ThreadedWriter writer(*this);
     writer.finish(run_guarded(*job, writer));
     guard.lock();
+  }
+}
+
+void ChunkPipeline::beside_loop() {
+  Guard guard(lock_);
+  while (true) {
+    changed_.wait(guard, [&] { return closing_ || beside_job_ != nullptr; });
+    if (closing_) return;
+    const Consumer* job = beside_job_;
+    beside_job_ = nullptr;
+    consume_loop(guard, 1, *job);
+    beside_done_ = true;
+    changed_.notify_all();
   }
 }
 

@@ -1,11 +1,12 @@
 // A file body moved in chunks from a reader thread to the thread that checks
-// and writes it, so that reading, hashing and writing overlap. A few chunk
-// buffers, allocated on first use and reused by every transfer of a run,
-// bound the memory whatever the size of the files; the reader thread too is
-// started once and kept.
+// and writes it, and optionally to a second consumer thread beside it (the
+// hash), so that reading, hashing and writing overlap. A few chunk buffers,
+// allocated on first use and reused by every transfer of a run, bound the
+// memory whatever the size of the files; the threads too are started once
+// and kept.
 #pragma once
 
-#include <condition_variable>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,7 @@
 
 #include "error.hpp"
 #include "io/handle.hpp"
+#include "io/slim_lock.hpp"
 
 namespace norvane {
 
@@ -71,29 +73,53 @@ class ChunkPipeline {
   // at a time: a second caller waits.
   VoidResult run(const Producer& produce, const Consumer& consume, std::optional<std::uint64_t> expected_size);
 
+  // The same, with `beside` also run on each chunk, in order, on a thread of
+  // its own (inline: after `consume`); a chunk is reused once both are done
+  // with it, and the call returns once both have seen the last one. Either
+  // consumer's failure stops the transfer; `consume`'s own failure is the
+  // result whenever it has one, so that its error never depends on how far
+  // the other thread got.
+  VoidResult run(const Producer& produce, const Consumer& consume, const Consumer& beside,
+                 std::optional<std::uint64_t> expected_size);
+
  private:
   class ThreadedWriter;
   class InlineWriter;
+  using Guard = std::unique_lock<SlimLock>;
   std::uint8_t* buffer(std::size_t index);
-  VoidResult run_inline(const Producer& produce, const Consumer& consume);
-  VoidResult run_threaded(const Producer& produce, const Consumer& consume);
+  VoidResult run_inline(const Producer& produce, const Consumer& consume, const Consumer* beside);
+  VoidResult run_threaded(const Producer& produce, const Consumer& consume, const Consumer* beside);
+  bool start_threads(bool beside);
+  // Consumer `role` (0 here, 1 beside) over the queued chunks, until the
+  // last or a failure; its own failure is recorded.
+  void consume_loop(Guard& guard, std::size_t role, const Consumer& consume);
+  void release_consumed();
   void reader_loop();
+  void beside_loop();
 
   const Shape shape_;
   std::mutex transfer_;  // one transfer at a time
   std::vector<std::unique_ptr<std::uint8_t[]>> buffers_;
 
-  // Shared with the reader thread, under `lock_`.
-  std::mutex lock_;
-  std::condition_variable changed_;
+  // Shared with the reader and beside threads, under `lock_`.
+  SlimLock lock_;
+  SlimCondition changed_;
   const Producer* job_ = nullptr;
+  const Consumer* beside_job_ = nullptr;
   std::deque<std::size_t> free_;
-  std::deque<std::pair<std::size_t, std::size_t>> full_;  // chunk index and its length
+  // Filled chunks (index and length) in order, until every consumer is done
+  // with them; consumer k has finished the first `consumed_[k]`.
+  std::deque<std::pair<std::size_t, std::size_t>> queued_;
+  std::array<std::size_t, 2> consumed_{};
+  std::size_t consumers_ = 1;
   bool producer_done_ = true;
-  bool stopped_ = false;  // the consumer has failed
-  std::optional<Error> failure_;
+  bool beside_done_ = true;
+  bool stopped_ = false;  // a consumer has failed
+  std::optional<Error> failure_;  // the producer's or the beside consumer's, the first
+  std::optional<Error> consumer_failure_;
   bool closing_ = false;
   std::thread reader_;
+  std::thread beside_;
 };
 
 }  // namespace norvane

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <chrono>
 #include <vector>
 
 #include "io/certificate_recorder.hpp"
@@ -91,7 +92,43 @@ std::optional<std::uint64_t> decimal_length(std::wstring_view text) {
   return value;
 }
 
+// The whole request's time, from sending to the last byte of the answer.
+// WinHTTP's own time-outs count per read only, so each wait is cut to what
+// is left and the limit is checked between the reads.
+class RequestDeadline {
+ public:
+  explicit RequestDeadline(std::chrono::milliseconds limit)
+      : limit_(limit), end_(std::chrono::steady_clock::now() + limit) {}
+  bool passed() const { return std::chrono::steady_clock::now() >= end_; }
+  DWORD left_ms() const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+    return static_cast<DWORD>(std::clamp<std::int64_t>(left.count(), 1, INT32_MAX));
+  }
+  // Each following wait of the request ends just after the deadline at the
+  // latest: a wait cut by its time-out then finds the deadline passed.
+  void limit_waits(HINTERNET request) const {
+    DWORD left = left_ms() + 100;
+    WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &left, sizeof left);
+    WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &left, sizeof left);
+  }
+  Error error(std::string_view url) const {
+    auto ms = limit_.count();
+    std::string limit = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return Error::http(ERROR_WINHTTP_TIMEOUT, "the request for " + std::string(url) + " took longer than " + limit);
+  }
+
+ private:
+  std::chrono::milliseconds limit_;
+  std::chrono::steady_clock::time_point end_;
+};
+
 }  // namespace
+
+bool is_http_time_out(const Error& error) {
+  const Error& inner = error.innermost();
+  return inner.kind() == Error::Kind::Http && inner.coded_failure() &&
+         inner.coded_failure()->code == ERROR_WINHTTP_TIMEOUT;
+}
 
 Error answer_too_long(std::string_view url, std::uint64_t limit) {
   return Error::http(http_invalid_answer,
@@ -197,9 +234,10 @@ Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url
     if (auto armed = verifier->arm(request.get(), check); !armed) return fail(armed.error());
   }
   // The receive time-out of WinHttpSetTimeouts does not cover the wait for
-  // the answer's headers everywhere; this option does.
-  DWORD wait = static_cast<DWORD>(session_->timeouts.request.count());
-  WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
+  // the answer's headers everywhere; the deadline's option does.
+  const RequestDeadline deadline(session_->timeouts.request);
+  deadline.limit_waits(request.get());
+  auto failed = [&](std::string_view what) { return deadline.passed() ? deadline.error(url) : http_error(what); };
 
   const wchar_t* headers = upload.headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : upload.headers.c_str();
   DWORD headers_length = upload.headers.empty() ? 0 : static_cast<DWORD>(-1);
@@ -209,15 +247,17 @@ Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url
     (void)request.release();  // the check closed it
     return fail(*check.refused);
   }
-  if (!sent) return fail(http_error("WinHttpSendRequest"));
+  if (!sent) return fail(failed("WinHttpSendRequest"));
   for (std::string_view rest = upload.body; !rest.empty();) {
     DWORD written = 0;
     if (!WinHttpWriteData(request.get(), rest.data(), static_cast<DWORD>(rest.size()), &written) || written == 0) {
-      return fail(http_error("WinHttpWriteData"));
+      return fail(failed("WinHttpWriteData"));
     }
     rest.remove_prefix(written);
   }
-  if (!WinHttpReceiveResponse(request.get(), nullptr)) return fail(http_error("WinHttpReceiveResponse"));
+  deadline.limit_waits(request.get());
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) return fail(failed("WinHttpReceiveResponse"));
+  if (deadline.passed()) return fail(deadline.error(url));
 
   HttpResponse response;
   DWORD status = 0, size = sizeof status;
@@ -245,9 +285,17 @@ Result<HttpResponse> HttpClient::send(const Upload& upload, std::string_view url
   while (true) {
     auto room = body->room();
     if (!room) return fail(room.error());
+    // Wine's WinHttpReadData waits until the whole room is filled: a read
+    // asks only for what has arrived, so that the deadline is checked as
+    // the bytes come.
+    deadline.limit_waits(request.get());
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request.get(), &available)) return fail(failed("WinHttpQueryDataAvailable"));
+    if (deadline.passed()) return fail(deadline.error(url));
+    if (available == 0) break;
     DWORD got = 0;
-    DWORD want = static_cast<DWORD>(std::min<std::size_t>(room->size(), 1u << 30));
-    if (!WinHttpReadData(request.get(), room->data(), want, &got)) return fail(http_error("WinHttpReadData"));
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>({room->size(), available, 1u << 30}));
+    if (!WinHttpReadData(request.get(), room->data(), want, &got)) return fail(failed("WinHttpReadData"));
     if (got == 0) break;
     received += got;
     if (auto r = body->filled(got); !r) return fail(r.error());
@@ -283,7 +331,9 @@ Result<HttpClient::WholeResponse> HttpClient::get_whole(std::string_view url, st
       });
   if (refused) return fail(*refused);
   if (!response) {
-    if (!headers_seen) return fail(response.error());
+    // A body cut by the deadline is no answer: taken as it came, a text
+    // would read as a shorter one.
+    if (!headers_seen || is_http_time_out(response.error())) return fail(response.error());
     whole.body_complete = false;
   }
   return whole;

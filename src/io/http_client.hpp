@@ -1,5 +1,5 @@
 // A blocking HTTP/1.1 client over WinHTTP: TLS with the system's trust
-// roots, redirects followed, time-outs per connection and per request.
+// roots, redirects followed, time-outs per connection and per whole request.
 #pragma once
 
 #include <chrono>
@@ -19,6 +19,9 @@ namespace norvane {
 // The code of an Http error for an answer we refuse (WinHTTP's
 // ERROR_WINHTTP_INVALID_SERVER_RESPONSE).
 inline constexpr std::int64_t http_invalid_answer = 12152;
+// Whether the error is the Http time-out of a request that ran past its
+// limit (WinHTTP's ERROR_WINHTTP_TIMEOUT).
+bool is_http_time_out(const Error& error);
 // The Http error of an answer longer than `limit` bytes.
 Error answer_too_long(std::string_view url, std::uint64_t limit);
 
@@ -37,6 +40,7 @@ class HttpClient {
  public:
   struct Timeouts {
     std::chrono::milliseconds connect{30'000};
+    // The whole request, from sending it to the answer's last byte.
     std::chrono::milliseconds request{300'000};
   };
 

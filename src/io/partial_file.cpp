@@ -24,9 +24,6 @@ VoidResult PartialFile::copy_from(const std::filesystem::path& source) {
   file_.reset();
   if (!CopyFileW(source.c_str(), path_.c_str(), FALSE))
     return fail(Error::io_from_last_error("cannot copy " + path_to_utf8(source) + " to " + path_to_utf8(path_)));
-  // Opened again only so that move_to can flush it.
-  file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file_) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(path_)));
   return {};
 }
 
@@ -41,10 +38,16 @@ VoidResult PartialFile::write(std::span<const std::uint8_t> data) {
   return {};
 }
 
-VoidResult PartialFile::move_to(const std::filesystem::path& target) {
-  // On disk before the rename: after a power cut the name never points at
-  // data that was not written yet.
-  if (!FlushFileBuffers(file_.get())) return fail(Error::io_from_last_error("cannot write " + path_to_utf8(path_)));
+VoidResult PartialFile::move_to(const std::filesystem::path& target, Flush flush) {
+  if (flush == Flush::Yes) {
+    // After copy_from the copy is closed: opened again for the flush.
+    if (!file_)
+      file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // On disk before the rename: after a power cut the name never points at
+    // data that was not written yet.
+    if (!file_ || !FlushFileBuffers(file_.get()))
+      return fail(Error::io_from_last_error("cannot write " + path_to_utf8(path_)));
+  }
   file_.reset();
   if (!MoveFileExW(path_.c_str(), target.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
@@ -61,7 +64,7 @@ VoidResult replace_file_contents(const std::filesystem::path& target, std::span<
   PartialFile partial(partial_path(target.parent_path(), target.filename().wstring()));
   if (auto opened = partial.open(); !opened) return opened;
   if (auto written = partial.write(bytes); !written) return written;
-  return partial.move_to(target);
+  return partial.move_to(target, PartialFile::Flush::Yes);
 }
 
 }  // namespace norvane

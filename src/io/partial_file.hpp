@@ -14,6 +14,10 @@ namespace norvane {
 
 class PartialFile {
  public:
+  // Whether the bytes reach the disk before the rename. Without, a power cut
+  // soon after may leave the target empty or old; a killed process cannot.
+  enum class Flush : bool { No, Yes };
+
   // `path` should sit in the target's folder: the final move is then a rename.
   explicit PartialFile(std::filesystem::path path) : path_(std::move(path)) {}
   ~PartialFile();
@@ -25,8 +29,8 @@ class PartialFile {
   // Makes the file a copy of `source` (with the system's file copy).
   VoidResult copy_from(const std::filesystem::path& source);
   VoidResult write(std::span<const std::uint8_t> data);
-  // Flushes and closes the file and moves it over the target.
-  VoidResult move_to(const std::filesystem::path& target);
+  // Closes the file (flushed first when asked) and moves it over the target.
+  VoidResult move_to(const std::filesystem::path& target, Flush flush);
 
  private:
   std::filesystem::path path_;
@@ -37,7 +41,7 @@ class PartialFile {
 // "<name>.norvane-part" in `folder`.
 std::filesystem::path partial_path(const std::filesystem::path& folder, std::wstring_view name);
 
-// `bytes` written to `target` through a partial file beside it.
+// `bytes` written to `target` through a partial file beside it, flushed.
 VoidResult replace_file_contents(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
 }  // namespace norvane

@@ -2,6 +2,7 @@
 
 #include "io/path.hpp"
 #include "package/backup_configuration.hpp"
+#include "package/install_scope.hpp"
 #include "package/source/package_source.hpp"
 #include "package/source/source_paths.hpp"
 
@@ -11,7 +12,8 @@ Result<InstallerContext> build_installer_context(const Arguments& arguments) {
   std::unique_ptr<PackageSource> source = package_source_from(arguments.source);
   InstallerContext context;
 
-  auto listed = source->list_package_manifests(arguments.os, arguments.channel);
+  std::optional<LeftOutPackage> first_left_out;
+  auto listed = source->list_package_manifests(arguments.os, arguments.channel, &first_left_out);
   if (!listed) return fail(listed.error());
   std::map<std::string, PackageManifest> by_id;
   for (const ListedPackage& package : *listed) by_id.insert_or_assign(package.manifest.id, package.manifest);
@@ -38,6 +40,8 @@ Result<InstallerContext> build_installer_context(const Arguments& arguments) {
     by_id.insert_or_assign(std::move(id), std::move(*pinned));
   }
   for (auto& [id, manifest] : by_id) context.packages.push_back(std::move(manifest));
+  // Nothing to offer is a failure, not an empty success.
+  if (context.packages.empty()) return fail(no_package_offered(first_left_out));
 
   context.account = arguments.account;
   context.password = arguments.password;
@@ -59,13 +63,13 @@ Result<InstallerContext> build_installer_context(const Arguments& arguments) {
   for (const std::string& word : words) {
     for (const PackageManifest& manifest : context.packages) {
       if (manifest.id != word) continue;
-      context.selection.emplace(manifest.id, manifest.default_current_user);
+      context.selection.emplace(manifest.id, default_current_user(manifest));
       break;
     }
   }
   if (context.selection.empty()) {
     for (const PackageManifest& manifest : context.packages) {
-      context.selection.emplace(manifest.id, manifest.default_current_user);
+      context.selection.emplace(manifest.id, default_current_user(manifest));
     }
   }
 

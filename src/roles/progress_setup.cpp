@@ -1,6 +1,3 @@
-#include <mutex>
-#include <shared_mutex>
-
 #include "installer/worker_lists.hpp"
 #include "io/worker_thread.hpp"
 #include "roles/roles.hpp"
@@ -19,15 +16,14 @@ VoidResult run_progress_worker(const Arguments& arguments, const Localization& u
   set_close_button(window->window(), false);
 
   auto slot = std::make_shared<FailedRunSlot>();
+  window->window().close_requested = [slot] { return progress_close_response(*slot); };
   if (!start_detached_thread([weak = window->as_weak(), arguments, ui_texts, lists = std::move(lists), slot]() mutable {
         install_worker(std::move(weak), std::move(arguments), std::move(ui_texts), std::move(lists), std::move(slot));
       }))
     fatal("The install worker cannot be started");
 
   if (auto ran = window->run(); !ran) return fail(Error::ui_platform(ran.error().message));
-  std::shared_lock lock(slot->lock);
-  if (slot->error) return fail(Error::ref(*slot->error));
-  return {};
+  return progress_outcome(*slot);
 }
 
 }  // namespace norvane

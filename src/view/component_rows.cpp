@@ -1,6 +1,7 @@
 #include "view/component_rows.hpp"
 
 #include "installer/step_status.hpp"
+#include "package/install_scope.hpp"
 #include "util/version.hpp"
 
 namespace norvane {
@@ -53,7 +54,7 @@ ui::ComponentEntry component_row(const InstallerContext& context, const PackageM
   row.has_auth_key = context.authentication_key.has_value();
   auto selected = context.selection.find(manifest.id);
   row.selected = selected != context.selection.end();
-  row.current_user = row.selected && selected->second;
+  row.current_user = row.selected ? allowed_current_user(manifest, selected->second) : default_current_user(manifest);
   for (const PackageComponent& component : manifest.components)
     if (component.register_account) row.needs_account = true;
   return row;

@@ -31,7 +31,7 @@ void install_worker(ui::WeakMainWindow window, Arguments arguments, Localization
     });
   });
   if (!outcome) return post_install_error(window, std::move(outcome.error()), std::move(slot));
-  post_to_window(window, [](ui::MainWindow& w) { show_install_finished(w); });
+  post_to_window(window, [slot = std::move(slot)](ui::MainWindow& w) { show_install_finished(w, *slot); });
 }
 
 void show_install_progress(ui::MainWindow& window, ProgressReport report) {
@@ -43,12 +43,30 @@ void show_install_progress(ui::MainWindow& window, ProgressReport report) {
   window.set_package_tint(tk::Color{tint.r, tint.g, tint.b, tint.a});
 }
 
-void show_install_finished(ui::MainWindow& window) { window.hide(); }
+void show_install_finished(ui::MainWindow& window, FailedRunSlot& slot) {
+  {
+    std::unique_lock lock(slot.lock);
+    slot.finished = true;
+  }
+  window.hide();
+}
 
 void show_install_error(ui::MainWindow& window, const Error& error, FailedRunSlot& slot) {
   show_error(window, error);
   std::unique_lock lock(slot.lock);
   slot.error = std::make_shared<const Error>(error);
+}
+
+tk::CloseResponse progress_close_response(const FailedRunSlot& slot) {
+  std::shared_lock lock(slot.lock);
+  return slot.error ? tk::CloseResponse::Hide : tk::CloseResponse::KeepWindowShown;
+}
+
+VoidResult progress_outcome(const FailedRunSlot& slot) {
+  std::shared_lock lock(slot.lock);
+  if (slot.error) return fail(Error::ref(*slot.error));
+  if (!slot.finished) return fail(Error::io(IoKind::Interrupted, "the progress window ended before the plan finished"));
+  return {};
 }
 
 }  // namespace norvane

@@ -1,5 +1,6 @@
 #include "view/selection_rules.hpp"
 
+#include "package/install_scope.hpp"
 #include "package/prerequisite/package_prerequisite.hpp"
 
 namespace norvane {
@@ -21,9 +22,12 @@ DependencyView dependency_view(const InstallerContext& context, bool elevated) {
 }
 
 void apply_component_toggle(InstallerContext& context, const ui::ComponentEntry& entry) {
-  if (entry.selected)
-    context.selection.insert_or_assign(entry.id, entry.current_user);
-  else
+  if (entry.selected) {
+    bool current_user = entry.current_user;
+    for (const PackageManifest& manifest : context.packages)
+      if (manifest.id == entry.id) current_user = allowed_current_user(manifest, current_user);
+    context.selection.insert_or_assign(entry.id, current_user);
+  } else
     context.selection.erase(entry.id);
 }
 

@@ -50,10 +50,15 @@ TEST(PartialFile, UntilMovedTheOldFileStaysAndAnAbandonedPartGoes) {
   EXPECT_FALSE(std::filesystem::exists(partial_path(dir.path(), L"setup.exe")));
   EXPECT_EQ(read_file(target), "old copy");
 
+  for (auto flush : {PartialFile::Flush::No, PartialFile::Flush::Yes}) {
+    write(target, "old copy");
+    PartialFile partial(partial_path(dir.path(), L"setup.exe"));
+    ASSERT_TRUE(partial.copy_from(source));
+    ASSERT_TRUE(partial.move_to(target, flush));
+    EXPECT_EQ(read_file(target), "new copy");
+    EXPECT_FALSE(std::filesystem::exists(partial_path(dir.path(), L"setup.exe")));
+  }
   PartialFile partial(partial_path(dir.path(), L"setup.exe"));
-  ASSERT_TRUE(partial.copy_from(source));
-  ASSERT_TRUE(partial.move_to(target));
-  EXPECT_EQ(read_file(target), "new copy");
   EXPECT_FALSE(partial.copy_from(dir.path() / L"missing.exe"));
 }
 

@@ -5,7 +5,8 @@
 # MiB, 2000 small files of 4 KiB, a 1024 MiB file for the memory check.
 # Times setup.exe --silent from a folder source and from a local nginx, an
 # NSIS installer that copies the same files with CopyFiles and a plain
-# CopyFileW loop under wine64, and prints one table. Needs the Debian packages
+# CopyFileW loop under wine64, and prints one table (medians, min-max, the
+# per-round ratios) and the goals. Needs the Debian packages
 # nsis and nginx (scripts/setup-machine.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."

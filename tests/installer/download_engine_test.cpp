@@ -74,11 +74,13 @@ TEST(ComponentDownload, ChecksSizeAndDigestBeforeTheTargetExists) {
 }
 
 // Fails every write to a file other than the standard handles while it
-// lives: a disk that fills up under the download.
+// lives, or only those shorter than `shorter_than` (the last, short chunk of
+// a body): a disk that fills up under the download.
 struct FailingWrites {
   static inline void* real = nullptr;
+  static inline DWORD shorter_than = MAXDWORD;
   static BOOL WINAPI write(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped) {
-    if (file != GetStdHandle(STD_OUTPUT_HANDLE) && file != GetStdHandle(STD_ERROR_HANDLE)) {
+    if (file != GetStdHandle(STD_OUTPUT_HANDLE) && file != GetStdHandle(STD_ERROR_HANDLE) && size < shorter_than) {
       SetLastError(ERROR_DISK_FULL);
       return FALSE;
     }
@@ -88,7 +90,9 @@ struct FailingWrites {
 
 // A body that fails part-way through, several chunks in: the step fails with
 // that failure, the reader stops, only the old file stays, and the next
-// download through the same pipeline is whole.
+// download through the same pipeline is whole. A write that fails on the last
+// chunk of a body that also fails its checks is the error, whatever the hash
+// beside has seen by then.
 TEST(ComponentDownload, AFailureMidBodyLeavesTheOldFileAndNoPart) {
   Served s;
   std::string good(3 * 1024 * 1024 + 5, '\0');
@@ -98,7 +102,7 @@ TEST(ComponentDownload, AFailureMidBodyLeavesTheOldFileAndNoPart) {
   changed[good.size() / 2] ^= 1;
   const std::string folder = norvane::to_utf8(s.source.root().wstring());
   const norvane::RetryPolicy twice{2, std::chrono::milliseconds(0)};
-  enum class Fault { None, Reset, DiskFull };
+  enum class Fault { None, Reset, DiskFull, DiskFullAtTheEnd };
   struct Case {
     const char* what;
     bool web;
@@ -114,6 +118,12 @@ TEST(ComponentDownload, AFailureMidBodyLeavesTheOldFileAndNoPart) {
       {"a connection reset mid-body", true, good, Fault::Reset, norvane::Error::Kind::Http},
       {"a disk full mid-body", false, good, Fault::DiskFull, norvane::Error::Kind::IO},
       {"a disk full mid-body", true, good, Fault::DiskFull, norvane::Error::Kind::IO},
+      {"a disk full at the end of a changed body", false, changed, Fault::DiskFullAtTheEnd, norvane::Error::Kind::IO},
+      {"a disk full at the end of a changed body", true, changed, Fault::DiskFullAtTheEnd, norvane::Error::Kind::IO},
+      {"a disk full at the end of a short body", false, good + "xyz", Fault::DiskFullAtTheEnd,
+       norvane::Error::Kind::IO},
+      {"a disk full at the end of a short body", true, good + "xyz", Fault::DiskFullAtTheEnd,
+       norvane::Error::Kind::IO},
   };
   for (const Case& c : cases) {
     const std::string label = std::string(c.what) + (c.web ? " (web)" : " (folder)");
@@ -125,7 +135,9 @@ TEST(ComponentDownload, AFailureMidBodyLeavesTheOldFileAndNoPart) {
     norvane::VoidResult result;
     {
       std::optional<ImportPatch> patch;
-      if (c.fault == Fault::DiskFull) {
+      if (c.fault == Fault::DiskFull || c.fault == Fault::DiskFullAtTheEnd) {
+        // Every chunk but the last is 1 MiB whole.
+        FailingWrites::shorter_than = c.fault == Fault::DiskFull ? MAXDWORD : 1 << 20;
         patch.emplace("WriteFile", reinterpret_cast<void*>(&FailingWrites::write));
         ASSERT_TRUE(patch->active());
         FailingWrites::real = patch->original();
@@ -510,6 +522,43 @@ TEST(Prerequisite, TheCheckedInstallerCannotBeSwappedBeforeItRuns) {
   EXPECT_FALSE(SwapAfterCheck::swapped) << "the file was replaced between check and run";
   EXPECT_EQ(read_file(*slot->path), checked);
   EXPECT_TRUE(result) << result.error().debug();
+}
+
+// However a prerequisite fails (its download, its signature, its run), the
+// plan stops before the clean-up step, and dropping the steps still takes the
+// download and its folder away.
+TEST(Prerequisite, AFailureLeavesTheTemporaryFolderAsItWas) {
+  TempDir dir;
+  HttpFixture server(dir.path());
+  const std::string unsigned_bytes = read_file(agent_exe());
+  const std::string signed_bytes = read_file(std::filesystem::path(to_utf16(NORVANE_SIGNED_AGENT_EXE)));
+  server.route("/unsigned/", [&](const std::string&, std::string&, int&) { return std::optional(unsigned_bytes); });
+  server.route("/signed/", [&](const std::string&, std::string&, int&) { return std::optional(signed_bytes); });
+  server.fail_next("/failing/", 1, 500);
+  auto log = dir.path() / L"log.txt";
+  ScopedEnv log_env(L"NORVANE_STANDIN_LOG", log.wstring());
+  ScopedEnv exit_env(L"NORVANE_STANDIN_EXIT", L"/passive=5");
+  TrustedTestRoot root;
+  ASSERT_TRUE(root.ok());
+  const auto parent = dir.path() / L"tmp";
+  std::filesystem::create_directories(parent);
+
+  const std::pair<const char*, std::string> cases[] = {
+      {"error answer", server.base() + "/failing/vc_redist.x64.exe"},
+      {"no server", "http://127.0.0.1:1/vc_redist.x64.exe"},
+      {"unsigned installer", server.base() + "/unsigned/vc_redist.x64.exe"},
+      {"installer that fails", server.base() + "/signed/vc_redist.x64.exe"},
+  };
+  for (const auto& [name, url] : cases) {
+    SCOPED_TRACE(name);
+    auto slot = std::make_shared<norvane::PrerequisiteSlot>();
+    auto result = norvane::download_prerequisite(url, slot, parent);
+    if (result) result = norvane::run_prerequisite_installer("/passive", true, slot, false);
+    EXPECT_FALSE(result);
+    slot.reset();
+    EXPECT_EQ(files_below(parent), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_empty(parent));
+  }
 }
 
 TEST(Prerequisite, RestartPendingAndAlreadyInstalledCodesAreSuccess) {

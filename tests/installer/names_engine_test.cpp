@@ -138,11 +138,14 @@ TEST(Names, RefusedPackagesAndExtensionsNeverReachAChildLine) {
     ASSERT_TRUE(context) << context.error().debug();
     ASSERT_EQ(context->packages.size(), 1u);
     EXPECT_EQ(context->packages[0].id, good);
-    // The extension list with a bad id is refused whole.
-    EXPECT_TRUE(context->selected_extensions.empty());
+    // Only the bad id is left out of the extension list (a folder source
+    // offers no extensions).
+    const bool web = from == server.base();
+    EXPECT_EQ(context->selected_extensions.size(), web ? 1u : 0u);
     EXPECT_EQ(norvane::child_argument_line({}, context->packages, true, 0, 100, *context, true),
               " --progress-min=0 --progress-max=100 --source=" + norvane::quote_argument(from) +
-                  " --channel=stable --install=" + good + "/1.0 --silent");
+                  " --channel=stable " + (web ? "--install-extensions=" + good + ":vss " : "") + "--install=" +
+                  good + "/1.0 --silent");
   }
 }
 

@@ -1,8 +1,8 @@
 // The plan as data: texts, weights and order of the steps, and what planning
 // refuses before anything is written.
 #include <gtest/gtest.h>
-
 #include <functional>
+#include <optional>
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -89,7 +89,8 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
        {{"displayName", "Tool"}, {"autoRegister", true}, {"files", {{{"targetPath", "tool.exe"}}}}}});
   source.add(manifest, {{"bin/app.exe", std::string(1000, 'a')}, {"bin/lib.dll", std::string(25, 'b')},
                         {"tool.exe", "t"}});
-  // A program already in place gets its unregister and stop steps first.
+  // The setup copy goes first; a program already in place then gets its
+  // unregister and stop steps.
   auto install = program_files() / to_utf16(publisher) / L"Product";
   write_file(install / L"bin" / L"app.exe", "old");
 
@@ -98,9 +99,9 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
   ASSERT_TRUE(plan) << plan.error().debug();
   using namespace norvane::step_text;
   EXPECT_EQ(rows_of(*plan), (std::vector<Row>{
-                                {text(stopping_unregistering, "Agent"), 1024},
-                                {text(stopping_unregistering, "Agent"), 1024},
                                 {text(copying_installer), 629145},
+                                {text(stopping_unregistering, "Agent"), 1024},
+                                {text(stopping_unregistering, "Agent"), 1024},
                                 {text(copying_installer), 102},
                                 {text(copying_file, "bin/app.exe"), 1000},
                                 {text(copying_file, "bin/lib.dll"), 25},
@@ -530,6 +531,38 @@ TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
                                           uninstall_root + "extpkg-entry",
                                           norvane::RegistryView::View64);
   std::filesystem::remove_all(local_app_data() / to_utf16(publisher));
+}
+
+TEST(ChildSetup, EachPackageGoesToTheShareOfAScopeItAllows) {
+  struct Case {
+    const char* id;
+    bool system, user, default_user;
+    std::optional<bool> selected_as;
+  } cases[] = {
+      {"user-only", false, true, false, false},  // a flag the package forbids
+      {"system-only", true, false, true, true},
+      {"both-user", true, true, false, true},
+      {"both-all", true, true, true, false},
+      {"unselected", true, true, false, std::nullopt},
+  };
+  norvane::InstallerContext context;
+  for (const Case& c : cases) {
+    norvane::PackageManifest m;
+    m.id = c.id;
+    m.allow_system = c.system;
+    m.allow_current_user = c.user;
+    m.default_current_user = c.default_user;
+    context.packages.push_back(m);
+    if (c.selected_as) context.selection[c.id] = *c.selected_as;
+  }
+  auto ids = [](const std::vector<norvane::PackageManifest>& packages) {
+    std::vector<std::string> out;
+    for (const auto& p : packages) out.push_back(p.id);
+    return out;
+  };
+  norvane::SelectedPackages split = norvane::split_selected_packages(context);
+  EXPECT_EQ(ids(split.all_users), (std::vector<std::string>{"system-only", "both-all"}));
+  EXPECT_EQ(ids(split.current_user), (std::vector<std::string>{"user-only", "both-user"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "io/command_line.hpp"
 #include "io/elevation.hpp"
 #include "io/process.hpp"
+#include "io/process_result_pipe.hpp"
 #include "io/registry.hpp"
 #include "io/special_folders.hpp"
 #include "package/backup_configuration.hpp"
@@ -241,6 +242,158 @@ TEST(SilentInstallation, TheInstalledCopyReinstallsOverItself) {
   auto quiet = reg_string(true, uninstall_root + id + "-entry", "QuietUninstallString");
   if (quiet) run_command_line(*quiet);
   std::filesystem::remove_all(publisher_folder);
+}
+
+// The publisher's setup.exe held by another program during a reinstall or
+// an upgrade: a running copy is renamed aside and replaced (and the renamed
+// file goes on a later run); a copy that cannot be renamed fails the run
+// before anything of the earlier installation is removed.
+TEST(SetupCopy, ACopyInUseIsReplacedOrTheOldInstallationStaysWhole) {
+  Fixture f;
+  const std::string id = unique_name("pkgheld");
+  const std::string shortcut = "Agent " + id;
+  auto add_version = [&](const std::string& version) {
+    f.source.add(manifest_json(id, version, f.publisher, "Product", {agent_component(shortcut, id + ".exe")}),
+                 {{"bin/" + id + ".exe", f.agent}, {"bin/data.txt", "data " + version}});
+  };
+  add_version("1.0");
+  auto first = run(setup_exe(), "--silent " + f.source_arg());
+  ASSERT_EQ(first.exit_code, 0u) << first.out << first.err;
+  const auto publisher_folder = program_files() / to_utf16(f.publisher);
+  const auto copy = publisher_folder / L"setup.exe";
+  const std::string entry = uninstall_root + id + "-entry";
+  const std::string setup_bytes = read_file(setup_exe());
+
+  struct Case {
+    const char* name;
+    const char* version;
+  };
+  for (const Case& c : {Case{"reinstall", "1.0"}, Case{"upgrade", "2.0"}}) {
+    SCOPED_TRACE(c.name);
+    add_version(c.version);
+    // Another build's copy, running from the publisher folder.
+    write_file(copy, f.agent);
+    ScopedEnv stay(L"NORVANE_STANDIN_STAY", L"120");
+    Started running(copy, std::string());
+    auto result = run(setup_exe(), "--silent " + f.source_arg());
+    EXPECT_EQ(result.exit_code, 0u) << result.out << result.err;
+    EXPECT_TRUE(read_file(copy) == setup_bytes) << "the new copy in place";
+    EXPECT_EQ(read_file(publisher_folder / L"Product" / L"bin" / L"data.txt"), std::string("data ") + c.version);
+    EXPECT_EQ(reg_string(true, entry, "DisplayVersion"), c.version);
+    running.terminate(1);
+  }
+
+  // Held open without leave to rename it: the run fails at once, and what a
+  // later run removes of the earlier copies is only what was moved aside.
+  write_file(copy, f.agent);
+  HANDLE held = CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  add_version("3.0");
+  auto refused = run(setup_exe(), "--silent " + f.source_arg());
+  CloseHandle(held);
+  EXPECT_EQ(refused.exit_code, 1u) << refused.out << refused.err;
+  EXPECT_NE(refused.err.find("setup.exe is in use by another program and cannot be replaced"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(files_below(publisher_folder), (std::vector<std::string>{"Product/bin/data.txt", "Product/bin/" + id + ".exe",
+                                                                      "Product/manifest.json", "setup.exe"}));
+  EXPECT_EQ(read_file(publisher_folder / L"Product" / L"bin" / L"data.txt"), "data 2.0");
+  EXPECT_EQ(reg_string(true, entry, "DisplayVersion"), "2.0");
+  EXPECT_TRUE(reg_string(true, run_key, id + " title service"));
+  auto menu = norvane::special_folder_path(CSIDL_COMMON_STARTMENU);
+  EXPECT_TRUE(std::filesystem::exists(menu / to_utf16(f.publisher) / to_utf16(shortcut + ".lnk")));
+
+  write_file(copy, setup_bytes);
+  auto quiet = reg_string(true, entry, "QuietUninstallString");
+  if (quiet) run_command_line(*quiet);
+  std::filesystem::remove_all(publisher_folder);
+}
+
+// Every listed package left out (a manifest the name checks refuse, a
+// maintenance page answering every request, a server failing every package
+// request) or none listed: the run fails and says why, and each package left
+// out has its trace line.
+TEST(SilentInstallation, ASourceThatOffersNothingFailsWithTheFirstLeftOutPackage) {
+  Fixture f;
+  const std::string refused = unique_name("pkgnotarget");
+  f.source.add(manifest_json(refused, "1.0", f.publisher, "", json::array()), {});
+  TempDir empty;
+  HttpFixture maintenance(empty.path());
+  maintenance.route("/", [](const std::string&, std::string& headers, int&) -> std::optional<std::string> {
+    headers += "Content-Type: text/html\r\n";
+    return "<!DOCTYPE html>\n<html>Down for maintenance</html>\n";
+  });
+  TempDir served;
+  SourceFolder failing_source(served.path());
+  const std::string failing = unique_name("pkg500");
+  failing_source.add(manifest_json(failing, "1.0", f.publisher, "Product", json::array()), {});
+  HttpFixture failing_server(served.path());
+  failing_server.fail_next("/" + failing + "/", 1000, 500);
+
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string left_out;  // empty: nothing listed
+    std::string why;
+  };
+  const Case cases[] = {
+      {"refused manifest", f.source_arg(), refused, "IO(InvalidInput: "},
+      {"HTML answer", "--source=" + maintenance.base(), "<!DOCTYPE html>", "IO(InvalidInput: "},
+      {"500", "--source=" + failing_server.base(), failing, "IO(NotFound: HTTP status 500 for "},
+      {"empty list", "--source=\"" + to_utf8(empty.path().wstring()) + "\"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = run(setup_exe(), "--silent " + c.source);
+    EXPECT_EQ(result.exit_code, 1u) << result.out << result.err;
+    std::string expected = "Error: IO(NotFound: the package source offers no package";
+    if (!c.left_out.empty()) {
+      expected += "; the first one left out: " + c.left_out + ": " + c.why;
+      EXPECT_NE(result.out.find("Leaving out a listed package: " + c.left_out + ": " + c.why), std::string::npos)
+          << result.out;
+    } else {
+      expected += ")";
+    }
+    EXPECT_TRUE(result.err.starts_with(expected)) << result.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(program_files() / to_utf16(f.publisher)));
+}
+
+// Packages offered with nothing new to do is still a success, whatever else
+// the source leaves out.
+TEST(SilentInstallation, AnInstalledUpToDatePackageBesideARefusedOneSucceeds) {
+  Fixture f;
+  const std::string id = unique_name("pkgcurrent");
+  f.source.add(manifest_json(id, "1.0", f.publisher, "Product", {{{"files", {{{"targetPath", "a.txt"}}}}}}),
+               {{"a.txt", "a"}});
+  auto first = run(setup_exe(), "--silent " + f.source_arg());
+  ASSERT_EQ(first.exit_code, 0u) << first.out << first.err;
+  const std::string refused = unique_name("pkgnotarget");
+  f.source.add(manifest_json(refused, "1.0", f.publisher, "", json::array()), {});
+
+  auto again = run(setup_exe(), "--silent " + f.source_arg());
+  EXPECT_EQ(again.exit_code, 0u) << again.out << again.err;
+  EXPECT_NE(again.out.find("Leaving out a listed package: " + refused + ": "), std::string::npos) << again.out;
+  EXPECT_EQ(reg_string(true, uninstall_root + id + "-entry", "DisplayVersion"), "1.0");
+
+  auto quiet = reg_string(true, uninstall_root + id + "-entry", "QuietUninstallString");
+  if (quiet) run_command_line(*quiet);
+  std::filesystem::remove_all(program_files() / to_utf16(f.publisher));
+}
+
+// A worker asked only for packages whose version the source cannot name has
+// nothing it was asked to do: it fails instead of succeeding with nothing.
+TEST(Worker, AskedOnlyForPackagesTheSourceCannotNameFails) {
+  Fixture f;
+  const std::string missing = unique_name("pkgmissing");
+  auto pipe = norvane::create_process_result_pipe();
+  auto result = run(setup_exe(), "--install=" + missing + " --current-user --silent " + f.source_arg());
+  SetEnvironmentVariableW(L"NR_IPC_PIPE", nullptr);
+  EXPECT_EQ(result.exit_code, 1u) << result.out << result.err;
+  const std::string why = "IO(NotFound: the package source offers no package; the first one left out: " + missing + ": ";
+  EXPECT_TRUE(result.err.starts_with("Error: " + why)) << result.err;
+  auto err = norvane::get_result_value(norvane::read_process_result(pipe.path()), "err");
+  EXPECT_TRUE(err && err->starts_with(why)) << err.value_or("no err");
+  EXPECT_NE(result.out.find("Leaving out a listed package: " + missing + ": "), std::string::npos) << result.out;
 }
 
 // An older product's Uninstall entry whose commands start a stand-in with

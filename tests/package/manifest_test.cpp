@@ -166,12 +166,16 @@ TEST(PackageExtensionManifest, ObjectArrayAndSize) {
   EXPECT_FALSE(read_package_extension_manifest(R"({"title":{},"description":{},"size":-1})"));
 }
 
-TEST(PackageExtensionManifest, ListKeepsTheLastValueOfARepeatedId) {
+TEST(PackageExtensionManifest, ListKeepsTheFirstPlaceAndTheLastValueOfARepeatedId) {
   auto list = read_package_extension_list(
-      R"({"vss":{"title":{"":"one"},"description":{}},"vss":{"title":{"":"two"},"description":{}}})");
+      R"({"vss":{"title":{"":"one"},"description":{}},"sql":{"title":{"":"s"},"description":{}},)"
+      R"("vss":{"title":{"":"two"},"description":{}},"vss":{"title":{"":"three"},"description":{}}})");
   ASSERT_TRUE(list) << list.error().debug();
-  ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ((*list)[0].second.title.at(""), "two");
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].first, "vss");
+  EXPECT_EQ((*list)[0].second.title.at(""), "three");
+  EXPECT_EQ((*list)[1].first, "sql");
+  EXPECT_EQ((*list)[1].second.title.at(""), "s");
   EXPECT_FALSE(read_package_extension_list("[]"));
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "io/path.hpp"
 #include "package/source/web_package_source.hpp"
 #include "support/package_test_support.hpp"
+#include "test_process.hpp"
 
 namespace norvane {
 namespace {
@@ -70,6 +73,23 @@ TEST(WebPackageSource, ExtensionsTakeTheirListedIdAndPath) {
   auto none = source.fetch_extensions(L"backup-ui", os, Channel::Stable);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().kind(), Error::Kind::IO);
+}
+
+// A refused id leaves out only its own member, with a trace line.
+TEST(WebPackageSource, ABadExtensionIdLeavesOutOnlyThatExtension) {
+  const std::string list = R"({"vss":{"title":{},"description":{}},"bad id":{"title":{},"description":{}},)"
+                           R"("sql":{"title":{},"description":{}}})";
+  WebPackageSource source(test::server_base() + "/raw/" + hex(list));
+  Result<std::vector<PackageExtensionManifest>> extensions = fail(Error::unknown());
+  std::string out = test_common::capture_stdout([&] { extensions = source.fetch_extensions(L"backup", os, Channel::Stable); });
+  ASSERT_TRUE(extensions) << extensions.error().debug();
+  std::vector<std::string> ids;
+  for (const auto& extension : *extensions) ids.push_back(extension.id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"sql", "vss"}));
+  EXPECT_NE(out.find("Leaving out a listed extension of backup: IO(InvalidInput: extension id \"bad id\""),
+            std::string::npos)
+      << out;
 }
 
 TEST(WebPackageSource, ErrorStatusIsNotFound) {

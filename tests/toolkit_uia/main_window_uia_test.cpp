@@ -379,6 +379,31 @@ TEST_F(MainWindowUia, ScopeChoiceOffersItsRowsAsSelection) {
   EXPECT_TRUE(selected);
 }
 
+// The window's popup layer lets the scope box drop its list for a client as
+// it does for a click; collapsing leaves the choice as it was.
+TEST_F(MainWindowUia, ScopeChoiceExpandsAndCollapsesItsList) {
+  selection_page();
+  std::vector<ComponentEntry> toggled;
+  main->on_component_toggled([&](ComponentEntry e) { toggled.push_back(e); });
+  const Item combo = only(tree(), "scope_choice");
+  auto expand = pattern<uia::IExpandCollapseProvider>(combo.provider, UIA_ExpandCollapsePatternId,
+                                                       uia::iid_expand_collapse);
+  ASSERT_TRUE(expand);
+  uia::ExpandCollapseState state{};
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(expand->Expand(), S_OK) << round;
+    window().update();
+    ASSERT_EQ(expand->get_ExpandCollapseState(&state), S_OK);
+    EXPECT_EQ(state, uia::ExpandCollapseState_Expanded) << round;
+    EXPECT_EQ(expand->Collapse(), S_OK) << round;
+    window().update();
+    expand->get_ExpandCollapseState(&state);
+    EXPECT_EQ(state, uia::ExpandCollapseState_Collapsed) << round;
+  }
+  EXPECT_TRUE(toggled.empty());
+  EXPECT_FALSE(rows->row_data(0)->current_user);
+}
+
 TEST_F(MainWindowUia, KeyboardFocusIsReportedAndSet) {
   selection_page();
   const std::vector<Item> items = tree();

@@ -352,6 +352,96 @@ TEST_F(ComboBoxes, APressOutsideTheListClosesItWithoutAChoice) {
   EXPECT_TRUE(chosen.empty());
 }
 
+// F4, Alt+Down and Space drop the list; F4 or Alt+Down again take the
+// highlighted row; Alt+F4 is left to the window.
+TEST_F(ComboBoxes, DropKeysOpenTheListAndTakeTheHighlightedRow) {
+  constexpr int vk_f4 = 0x73;
+  struct Case {
+    const char* what;
+    Key key;
+    Modifiers modifiers;
+    int virtual_key;
+  } cases[] = {{"Alt+Down", Key::Down, {.alt = true}, 0},
+               {"F4", Key::Other, {}, vk_f4},
+               {"Alt+Up", Key::Up, {.alt = true}, 0}};
+  for (const Case& c : cases) {
+    std::vector<int> chosen;
+    show(combo_page(chosen));
+    auto& box = *static_cast<ComboBox*>(window.find("scope"));
+    window.set_focus(&box);
+    key(c.key, c.modifiers, c.virtual_key);
+    ASSERT_TRUE(box.is_open.get()) << c.what;
+    key(Key::Down);
+    EXPECT_TRUE(chosen.empty()) << c.what << ": moving in the open list chooses nothing yet";
+    key(c.key, c.modifiers, c.virtual_key);
+    EXPECT_FALSE(box.is_open.get()) << c.what;
+    EXPECT_EQ(chosen, std::vector<int>{1}) << c.what;
+  }
+  std::vector<int> chosen;
+  show(combo_page(chosen));
+  auto& box = *static_cast<ComboBox*>(window.find("scope"));
+  window.set_focus(&box);
+  KeyEvent alt_f4;
+  alt_f4.virtual_key = vk_f4;
+  alt_f4.modifiers.alt = true;
+  EXPECT_FALSE(window.dispatch_key(alt_f4));
+  EXPECT_FALSE(box.is_open.get());
+}
+
+// The list lives on the layer, not in the box: it must go when its box goes
+// or hides, and once closed it must not take the clicks meant for what lies
+// beneath it, even before the next frame removes it.
+TEST_F(ComboBoxes, AListGoesWithItsBoxAndTakesNoClicksOnceClosed) {
+  std::vector<int> chosen;
+  int clicks = 0;
+  auto page = combo_page(chosen);
+  auto& column = *page->children()[0];
+  column.insert_child(1, make<Button>([&](Button& b) {
+    b.name = "beneath";
+    b.clicked = [&] { ++clicks; };
+  }));
+  show(std::move(page));
+  auto& box = *static_cast<ComboBox*>(window.find("scope"));
+  auto* layer = static_cast<PopupLayer*>(window.content());
+  const Point beneath = centre(*window.find("beneath"));
+
+  click(box);
+  ASSERT_NE(layer->popup(), nullptr);
+  ASSERT_TRUE(layer->popup()->window_geometry().contains(beneath));
+  KeyEvent escape;
+  escape.key = Key::Escape;
+  window.dispatch_key(escape);
+  for (auto kind : {PointerEvent::Kind::Press, PointerEvent::Kind::Release}) {
+    PointerEvent e;
+    e.kind = kind;
+    e.position = beneath;
+    e.button = PointerButton::Left;
+    window.dispatch_pointer(e);
+  }
+  EXPECT_EQ(clicks, 1) << "the closed list took the click";
+
+  window.update();
+  click(box);
+  ASSERT_TRUE(box.is_open.get());
+  box.visible = false;
+  window.update();
+  EXPECT_FALSE(box.is_open.get()) << "hidden with its box";
+  EXPECT_EQ(layer->popup(), nullptr);
+
+  box.visible = true;
+  window.update();
+  click(box);
+  ASSERT_NE(layer->popup(), nullptr);
+  // Taken out of the tree, then destroyed: the list goes too.
+  for (std::size_t i = 0; i < column.children().size(); ++i)
+    if (column.children()[i].get() == &box) column.take_child(i).reset();
+  window.update();
+  EXPECT_EQ(layer->popup(), nullptr);
+  (void)window.render();
+  click(*window.find("beneath"));
+  EXPECT_EQ(clicks, 2);
+}
+
 using Progress = WidgetTest;
 
 // The share of a pixel row of the bar drawn in the accent colour.

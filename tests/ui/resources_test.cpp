@@ -10,8 +10,10 @@
 #include "io/path.hpp"
 #include "test_files.hpp"
 #include "localization/localization.hpp"
+#include "toolkit/image.hpp"
 #include "toolkit/text.hpp"
 #include "toolkit/widgets/button.hpp"
+#include "ui/embedded_assets.hpp"
 #include "ui/link_text.hpp"
 #include "ui/text_components.hpp"
 #include "view/resources.hpp"
@@ -82,6 +84,21 @@ TEST_F(MainWindowTest, ApplyResourcesFillsTextsIconAndLinkHandler) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->width, icon->height);
   EXPECT_GE(icon->width, 16);
+}
+
+// The icon is stored once, in the resources: read back, it is the file it
+// was built from, and every size decodes (bitmap and PNG entries alike).
+TEST(SetupIcon, ReadsBackAsTheIconFileItWasBuiltFrom) {
+  std::ifstream file(NORVANE_SETUP_ICO, std::ios::binary);
+  const std::vector<unsigned char> built((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(built.empty());
+  const std::span<const unsigned char> read = norvane_setup_icon();
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), built.begin(), built.end()));
+  for (int size : {16, 48, 96, 128, 256}) {
+    auto image = tk::decode_ico(read, size);
+    ASSERT_TRUE(image) << size;
+    EXPECT_EQ(image->width, size);
+  }
 }
 
 TEST_F(MainWindowTest, LinkAndHeadingTexts) {

@@ -1,6 +1,7 @@
 // Renders cards in each state, in both schemes, in English and French, at
 // scale 1 and 1.5, into PNG files beside the test program for people to
-// look at; asserts only that each page renders at the window's scale.
+// look at (the open scope list, three extension rows and the credentials
+// row among them); asserts only that each page renders at the window's scale.
 
 #include <cmath>
 #include <map>
@@ -9,7 +10,9 @@
 
 #include "card_fixture.hpp"
 #include "toolkit/image.hpp"
+#include "toolkit/widgets/combo_box.hpp"
 #include "ui/component_card.hpp"
+#include "ui/credentials_row.hpp"
 
 namespace norvane::ui::testing {
 namespace {
@@ -107,6 +110,32 @@ TEST_P(CardPictures, DrawEachState) {
     const tk::Image image = window.render();
     EXPECT_EQ(image.width, static_cast<int>(std::lround(777 * v.scale)));
     ASSERT_TRUE(tk::write_png(image, p.name + suffix).has_value());
+  }
+  // The keyboard's look: the scope list dropped over the card below, with
+  // the box's focus frame; three extension rows with a focused switch; the
+  // credentials row alone.
+  {
+    ComponentEntry chooser = package();
+    chooser.needs_account = true;
+    host(page({chooser, second_page()[2]}, CredentialsStatus::Accepted), 745);
+    auto& box = *dynamic_cast<tk::ComboBox*>(window.find("scope_choice"));
+    window.set_focus(&box);
+    box.open();
+    window.update();
+    ASSERT_TRUE(box.is_open.get());
+    ASSERT_TRUE(tk::write_png(window.render(), "card_scope_list_open_" + suffix).has_value());
+    ComponentEntry three = package();
+    three.extensions = extensions(3);
+    host(page({three}, CredentialsStatus::None), 745);
+    window.set_focus(window.find("extension_switch"));
+    ASSERT_TRUE(tk::write_png(window.render(), "card_three_extensions_" + suffix).has_value());
+    tk::Property<ComponentEntry> entry{first_page()[0]};
+    host(make_credentials_row(entry, [] { return CredentialsStatus::Accepted; },
+                              {[] { return std::string("account"); }, [] { return std::string("password"); },
+                               [] { return std::string("authentication key configured"); }},
+                              [](const std::string&, const std::string&) {}),
+         745);
+    ASSERT_TRUE(tk::write_png(window.render(), "credentials_row_" + suffix).has_value());
   }
   for (const CredentialsStatus s : {CredentialsStatus::Refused, CredentialsStatus::CannotConnect,
                                     CredentialsStatus::OtherError}) {

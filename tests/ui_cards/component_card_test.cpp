@@ -103,6 +103,38 @@ TEST_F(Cards, VerticalLayoutOfTheRows) {
   EXPECT_FLOAT_EQ(in_card("accent_bar").height, text_height("extensions_heading") + rows_height);
 }
 
+// Rows of switches read as separate switches, each focus frame clear of the
+// next track, and the fields do not touch the scope box below them.
+TEST_F(Cards, StackedSwitchesAndTheFieldsAboveTheScopeBoxStayApart) {
+  ComponentEntry e = package();
+  e.needs_account = true;
+  e.extensions = extensions(3);
+  show_card(e);
+  std::vector<tk::Rect> tracks;
+  for (const auto& item : window.items()) {
+    if (item.name != "extension_switch") continue;
+    auto* sw = static_cast<const tk::ToggleSwitch*>(item.element);
+    tk::Rect t = sw->track();
+    t.x += item.geometry.x;
+    t.y += item.geometry.y;
+    tracks.push_back(t);
+  }
+  ASSERT_EQ(tracks.size(), 3u);
+  for (std::size_t i = 0; i + 1 < tracks.size(); ++i) {
+    EXPECT_FLOAT_EQ(tracks[i].height, tk::ToggleSwitch::track_height);
+    // The focus frame lies 3 px around the track.
+    EXPECT_GE(tracks[i + 1].y - tracks[i].bottom(), 4.f) << i;
+  }
+  const tk::Rect box = in_card("scope_choice");
+  for (const char* field : {"account_field", "password_field"}) {
+    EXPECT_FLOAT_EQ(in_card(field).height, 28) << field;
+    EXPECT_GE(box.y - in_card(field).bottom(), 4.f) << field;
+  }
+  // The icons stay centred on their fields.
+  EXPECT_FLOAT_EQ(in_card("account_icon").y + in_card("account_icon").height / 2,
+                  in_card("account_field").y + 14);
+}
+
 TEST_F(Cards, TitleRowBadgesAndWatermark) {
   for (const int channel : {0, 1, 2}) {
     SCOPED_TRACE(channel);

@@ -4,6 +4,8 @@
 
 #include "ui/credentials_row.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -75,10 +77,11 @@ TEST_F(CredentialsRows, UnselectedDisablesTheFieldsAndDimsTheIcons) {
   EXPECT_FALSE(password().enabled.get());
   EXPECT_FLOAT_EQ(element("account_icon").opacity.get(), 0.3f);
   EXPECT_FLOAT_EQ(element("key_icon").opacity.get(), 0.3f);
-  // Black ink at 0.3 over the light background (#fafafa).
+  // The palette foreground (black at 0xe6) over the light background
+  // (#fafafa), then at 0.3 of that.
   const int dimmed_ink = darkest(window.render(), icon);
-  EXPECT_LT(selected_ink, 20);
-  EXPECT_NEAR(dimmed_ink, 0.7 * 0xfa, 8);
+  EXPECT_NEAR(selected_ink, (1 - 0xe6 / 255.) * 0xfa, 3);
+  EXPECT_NEAR(dimmed_ink, (1 - 0.3 * 0xe6 / 255.) * 0xfa, 4);
   e.selected = true;
   entry = e;
   window.update();
@@ -91,6 +94,36 @@ TEST_F(CredentialsRows, UnselectedDisablesTheFieldsAndDimsTheIcons) {
   EXPECT_FLOAT_EQ(relative(password(), row).x, 32 + 250 + 8 + 32);
   EXPECT_FLOAT_EQ(password().geometry().width, 250);
   EXPECT_FLOAT_EQ(relative(element("status_icons"), row).x, 2 * (32 + 250 + 8));
+}
+
+// The pictures have no colour of their own: they take the palette's
+// foreground, so they stay visible on the dark background.
+TEST_F(CredentialsRows, IconsTakeTheForegroundColourOfEitherScheme) {
+  show_row(package());
+  for (const auto scheme : {tk::ColorScheme::Light, tk::ColorScheme::Dark}) {
+    window.color_scheme = scheme;
+    const tk::Image image = window.render();
+    const tk::Color background = tk::palette_for(scheme).background;
+    for (const char* name : {"account_icon", "key_icon"}) {
+      const tk::Rect r = element(name).window_geometry();
+      // The pixel that differs most from the background is the ink's.
+      int best = -1;
+      tk::Color ink;
+      for (int y = int(r.y); y < int(r.bottom()); ++y)
+        for (int x = int(r.x); x < int(r.right()); ++x) {
+          const tk::Color c = image.pixel(x, y);
+          const int d = std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b);
+          if (d > best) best = d, ink = c;
+        }
+      if (scheme == tk::ColorScheme::Light) {
+        EXPECT_NEAR(ink.r, (1 - 0xe6 / 255.) * 0xfa, 3) << name;
+      } else {
+        EXPECT_GE(std::min({ink.r, ink.g, ink.b}), 0xf0) << name;
+      }
+      EXPECT_EQ(ink.r, ink.g) << name;
+      EXPECT_EQ(ink.g, ink.b) << name;
+    }
+  }
 }
 
 TEST_F(CredentialsRows, ShiftInsertPastesIntoTheFocusedField) {

@@ -98,6 +98,34 @@ TEST_F(SelectionPage, AnExtensionToggleReportsWithoutWritingBack) {
   EXPECT_FALSE(extension_toggles[0].checked);
 }
 
+TEST_F(SelectionPage, ACardFollowsItsRowAfterItsOwnToggles) {
+  std::vector<ComponentEntry> rows = two_packages();
+  rows[0].has_auth_key = true;
+  show_rows(rows);
+  auto& password = static_cast<tk::LineEdit&>(in_card(0, "password_field"));
+  const std::string key_text = password.placeholder.get();
+  // Off and on again, and a scope choice: three edits of the card's own.
+  click(window(), centre(in_card(0, "title")));
+  click(window(), centre(in_card(0, "title")));
+  static_cast<tk::ComboBox&>(in_card(0, "scope_choice")).choose(1);
+  ASSERT_EQ(toggled.size(), 3u);
+  click(window(), centre(in_card(0, "account_field")));
+  type(window(), "a");
+  // What the controller does to the row of the edited card.
+  ComponentEntry row = *model->row_data(0);
+  row.has_auth_key = false;
+  model->set_row_data(0, row);
+  window().update();
+  EXPECT_NE(password.placeholder.get(), key_text);
+  EXPECT_EQ(card(0).entry.get(), *model->row_data(0));
+  // The field being typed in keeps the focus and its text.
+  EXPECT_EQ(window().focus_element(), &in_card(0, "account_field"));
+  type(window(), "b");
+  EXPECT_EQ(static_cast<tk::LineEdit&>(in_card(0, "account_field")).text.get(), "ab");
+  EXPECT_EQ(changed.back().account, "ab");
+  EXPECT_EQ(card(0).entry.get().current_user, true);
+}
+
 TEST_F(SelectionPage, AReplacedModelMakesNewCardsFromItsRows) {
   show_rows(two_packages());
   click(window(), centre(in_card(0, "title")));

@@ -241,6 +241,57 @@ def scenario_stalled_check_stays_responsive(wine, args):
     check(err.strip() == "", "stderr: %s" % err)
 
 
+# "correct horse battery staple" protected under the machine identifier
+# "machine-42" (the agent configuration tests decode the same value).
+PROTECTED_KEY = "AQAKBINCUOSKLJVHVCU2VK5MVWXK6ZSFFRHC5RGHBYH5KR5ZUNXKN5VIFHJZ757YZRCTMBYQPYCDWA72"
+NORVANE_KEY = r"HKLM\SOFTWARE\Norvane"
+PASSWORD_FIELD = (356, 568)  # the password field's text area, left of the reveal control
+
+
+def placeholder_end(pixels, row_y):
+    """The rightmost column of ink in the password field's text area."""
+    inked = [x for x in range(*PASSWORD_FIELD)
+             if any(dialog.differs(pixels[y][x], (255, 255, 255), 60) for y in range(row_y - 7, row_y + 7))]
+    return max(inked) if inked else PASSWORD_FIELD[0]
+
+
+def scenario_toggled_card_shows_the_dropped_key(wine, args):
+    """A configured key, the card toggled off and on, then the account
+    edited: the key is gone, so the card must say so too."""
+    server = KeyServer(args.key_server)
+    conf = wine.drive_c() / "ProgramData" / "Norvane" / "Backup" / "BackupAgent.conf"
+    conf.parent.mkdir(parents=True, exist_ok=True)
+    conf.write_text("Account: keyed\r\nProtectedAuthKey: %s\r\n" % PROTECTED_KEY)
+    reg = [wine.run_script, "reg"]
+    subprocess.run(reg + ["add", NORVANE_KEY, "/v", "QEL", "/d", "machine-42", "/f", "/reg:64"],
+                   stdin=subprocess.DEVNULL, capture_output=True, check=True)
+    try:
+        process, wid, geometry, row = start(wine, args)
+        server.wait_login("keyed")  # the first check, with the key
+        pixels = dialog.look(wine, geometry, "keyed")
+        check(placeholder_end(pixels, row) > PASSWORD_FIELD[0] + 120, "the key is not shown as configured")
+        count = len(dialog.switches(pixels))
+        switch = dialog.switches(pixels)[0]
+        for wanted in (count - 1, count):
+            wine.click(wid, switch)
+            dialog.wait_for(wine, geometry, "the switch at %d on" % wanted,
+                            lambda p: len(dialog.switches(p)) == wanted, timeout=10)
+        wine.click(wid, (ACCOUNT_X, row))
+        keys(wine, wid, "End", "x")
+        server.wait_login("keyedx")
+        pixels = dialog.wait_for(wine, geometry, "the password placeholder",
+                                 lambda p: placeholder_end(p, row) < PASSWORD_FIELD[0] + 100, timeout=10)
+        dialog.look(wine, geometry, "key-dropped")
+        # The empty field the card shows is what the check sent.
+        check(server.logins("keyedx") == [b'{ "password": "" }'], "logins: %r" % server.logins("keyedx"))
+        dialog.press(wine, wid, geometry, 0)
+        dialog.expect_exit(wine, process, 0)
+    finally:
+        subprocess.run(reg + ["delete", NORVANE_KEY, "/v", "QEL", "/f", "/reg:64"], stdin=subprocess.DEVNULL,
+                       capture_output=True)
+        conf.unlink(missing_ok=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario")

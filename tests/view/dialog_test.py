@@ -25,7 +25,9 @@ import time
 
 TITLE = "Norvane installer"
 PUBLISHER = "Norvane Dialog Test"
-PACKAGE_KEYS = ["NorvaneDialogTestbackup", "NorvaneDialogTestbackupui", "NorvaneDialogTestbackuptools"]
+PACKAGE_KEYS = ["NorvaneDialogTestbackup", "NorvaneDialogTestbackupui", "NorvaneDialogTestbackuptools",
+                "NorvaneDialogTestbackupalone", "NorvaneDialogTestbackupboth", "NorvaneDialogTestbackupbothuser",
+                "NorvaneDialogTestbackupsystem"]
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 
 # The button rows of the selection and finish pages lie along the bottom edge.
@@ -47,6 +49,7 @@ class Wine:
         self.run_script = str(self.build / "wine-run.sh")
         self.setup = self.build / "setup.exe"
         self.limited = args.limited
+        self.outside = getattr(args, "outside", None)
         self.agent = args.agent
         self.prefix = self.build / "wineprefix"
         # The display the runner started for this build (it also prepares
@@ -59,6 +62,7 @@ class Wine:
         self.scenario = args.scenario
         self.shots = 0
         self.started = []
+        self.copies = []  # setup.exe under other file names
         # Starts the display, the prefix and the detached server once.
         subprocess.run([self.run_script, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
@@ -66,12 +70,14 @@ class Wine:
     def win_path(self, path):
         return "Z:" + str(path).replace("/", "\\")
 
-    def start(self, arguments, env=None, limited=False, name="setup"):
-        """setup.exe with the argument list; output into files."""
+    def start(self, arguments, env=None, limited=False, name="setup", setup=None):
+        """setup.exe (or a copy of it) with the argument list; output into files."""
         command = [self.run_script]
         if limited:
             command.append(self.limited)
-        command += [str(self.setup)] + arguments
+        if setup is not None and setup not in self.copies:
+            self.copies.append(setup)
+        command += [str(setup or self.setup)] + arguments
         stdout = open(self.out / ("%s-%s.out" % (self.scenario, name)), "wb")
         stderr = open(self.out / ("%s-%s.err" % (self.scenario, name)), "wb")
         full_env = dict(os.environ)
@@ -99,7 +105,10 @@ class Wine:
     def setup_forms(self):
         """setup.exe's path as Linux shows it for processes started from a
         shell and for those Windows started."""
-        return str(self.setup).lower(), self.win_path(self.setup).lower()
+        forms = []
+        for setup in [self.setup] + self.copies:
+            forms += [str(setup).lower(), self.win_path(setup).lower()]
+        return tuple(forms)
 
     def wait_exit(self, process, timeout=60):
         try:
@@ -186,6 +195,25 @@ class Wine:
         """The title bar's close: Alt+F4 reaches Wine as SC_CLOSE."""
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], capture_output=True)
         subprocess.run(["xdotool", "key", "--window", wid, "alt+F4"], check=True)
+
+    def outside_input(self, command, height):
+        """outside_input.exe: 0 when Windows shows a window of that height
+        (and the command went to it)."""
+        return subprocess.run([self.run_script, self.outside, command, str(height)], stdin=subprocess.DEVNULL,
+                              capture_output=True).returncode
+
+    def result_file(self, number):
+        """An empty result file of the form a parent makes, in the user's
+        temporary folder; returns its Linux path and its Windows path."""
+        # The child writes only into GetTempPathW's folder, which is %TEMP%.
+        temp = subprocess.run([self.run_script, "cmd", "/c", "echo %TEMP%"], capture_output=True,
+                              stdin=subprocess.DEVNULL, text=True, errors="replace").stdout.strip()
+        check(temp[:3].upper() == "C:\\", "TEMP is not on drive C: %r" % temp)
+        windows = temp.rstrip("\\") + "\\norvane-%d-process-result.txt" % number
+        path = self.drive_c().joinpath(*pathlib.PureWindowsPath(windows).parts[1:])
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text("")
+        return path, windows
 
     def reg_query(self, key):
         result = subprocess.run([self.run_script, "reg", "query", key, "/reg:64"], capture_output=True,
@@ -633,6 +661,22 @@ def scenario_source_unreadable(wine, args):
     expect_exit(wine, process, 0, timeout=20)
 
 
+def scenario_nothing_to_offer(wine, args):
+    # No package listed, and every listed package left out: the error view
+    # over the loading page instead of the loading page for ever.
+    for name, left_out in (("none", None), ("refused", "backup")):
+        process = wine.start(["--source=" + folder(args, name)])
+        wid, geometry = wine.wait_window(480, process=process)
+        pixels = wait_for(wine, geometry, "the error view over the loading page", has_error_block, timeout=30)
+        look(wine, geometry, "nothing-to-offer-" + name)
+        check(buttons(pixels) == [], "buttons without rows")
+        wine.close_window(wid)
+        expect_exit(wine, process, 0, timeout=20)
+        if left_out:
+            out = pathlib.Path(process.out_path).read_text(errors="replace")
+            check("Leaving out a listed package: %s: " % left_out in out, "no trace of the left-out package: " + out)
+
+
 def scenario_shield_follows_selection(wine, args):
     # Not elevated, so that an installation for all users needs the shield.
     process, wid, geometry = selection(wine, folder(args, "deps"), limited=True)
@@ -724,6 +768,253 @@ def scenario_killed_child_shows_error(wine, args):
         server.close()
 
 
+def scenario_scope_follows_what_a_package_allows(wine, args):
+    """The file name selects every package but the one for this user only,
+    whose card is the first; switched on, it must go to the per-user child."""
+    setup = wine.out / "setup backup-both backup-both-user backup-system.exe"
+    shutil.copyfile(wine.setup, setup)
+    process = wine.start(["--source=" + folder(args, "scopes")], setup=setup)
+    wid, geometry = wine.wait_window(480, process=process)
+    before = wait_for(wine, geometry, "the cards", lambda p: two_buttons(p) and len(switches(p)) >= 2)
+    look(wine, geometry, "cards")
+    on = switches(before)
+    # Cards of one shape follow each other at the same pitch.
+    first = (on[0][0], on[0][1] - (on[1][1] - on[0][1]))
+    wine.click(wid, first)
+    after = wait_for(wine, geometry, "the first card switched on", lambda p: len(switches(p)) > len(on), timeout=20)
+    look(wine, geometry, "switched-on")
+    check(switches(after)[0][1] == first[1], "switched on: %s, before: %s" % (switches(after), on))
+    press(wine, wid, geometry, 1)
+    geometry, pixels = finish_page(wine)
+    look(wine, geometry, "finish")
+    check(not has_error_block(pixels), "the installation failed")
+    press(wine, wid, geometry, 0)
+    expect_exit(wine, process, 0)
+    expected = {("user", "NorvaneDialogTestbackupalone"), ("all", "NorvaneDialogTestbackupboth"),
+                ("user", "NorvaneDialogTestbackupbothuser"), ("all", "NorvaneDialogTestbackupsystem")}
+    check(wine.installed() == expected, "installed: %s" % sorted(wine.installed()))
+    for base, title in ((wine.user_programs(), "Alone"), (wine.program_files(), "Both"),
+                        (wine.user_programs(), "Both User"), (wine.program_files(), "System")):
+        check((base / ("Dialog Test " + title) / "readme.txt").is_file(), "%s not under %s" % (title, base))
+
+
+def refuse_closes(wine, process, wid):
+    """Every way of closing the progress window while its plan runs: WM_CLOSE
+    posted, Alt+F4 typed, and SC_CLOSE sent last (it returns once handled)."""
+    check(wine.outside_input("close", 140) == 0, "no progress window for WM_CLOSE")
+    wine.close_window(wid)
+    check(wine.outside_input("sysclose", 140) == 0, "no progress window for SC_CLOSE")
+    check(process.poll() is None, "the worker ended on a close request (exit %s)" % process.returncode)
+    check(wine.outside_input("visible", 140) == 0, "the progress window went on a close request")
+
+
+def close_after_failure(wine, arguments, env, setup=None):
+    """A failed step: the error shows, and then a close ends the worker with
+    exit code 1 and "err" in its result file."""
+    result, result_win = wine.result_file(4242)
+    env = dict(env, NR_IPC_PIPE=result_win)
+    process = wine.start(arguments, env=env, name="failing", setup=setup)
+    wid, geometry = wine.wait_window(140, process=process)
+    wait_for(wine, geometry, "the failed step's error", has_error_block)
+    look(wine, geometry, "failed")
+    check(wine.outside_input("close", 140) == 0, "no progress window to close after the failure")
+    err = expect_exit(wine, process, 1)
+    check("Error: " in err, "stderr: %s" % err)
+    check(any(line.startswith("err=") for line in result.read_text().splitlines()),
+          "no err in the result file: %r" % result.read_text())
+    result.unlink()
+
+
+def scenario_close_refused_while_installing(wine, args):
+    server = Server(args.package_server, pathlib.Path(args.sources) / "two")
+    server.file_delay = 3.0
+    agent = wine.program_files() / "Dialog Test Backup Agent" / "bin" / "agent.exe"
+    try:
+        process = wine.start(["--source=" + server.base(), "--install=backup/1.0.0"])
+        wid, geometry = wine.wait_window(140, process=process)
+        wait_for(wine, geometry, "a download", lambda p: any(is_download(r) for r in server.requests), timeout=30)
+        refuse_closes(wine, process, wid)
+        look(wine, geometry, "after-the-closes")
+        expect_exit(wine, process, 0, timeout=120)
+    finally:
+        server.close()
+    check(("all", "NorvaneDialogTestbackup") in wine.installed(), "installed: %s" % wine.installed())
+    check(agent.read_bytes() == pathlib.Path(args.agent).read_bytes(), "agent.exe is not whole")
+    leftovers = [str(p) for p in wine.program_files().rglob("*.norvane-part")]
+    check(not leftovers, "partial files left: %s" % leftovers)
+    close_after_failure(wine, ["--source=" + folder(args, "two"), "--install=backup/1.0.0"],
+                        {"NORVANE_STANDIN_EXIT": "--install=1"})
+
+
+def scenario_close_refused_while_removing(wine, args):
+    """The removal an Uninstall entry starts, while the component's own
+    removal takes its time."""
+    silent = wine.start(["--silent", "--source=" + folder(args, "two"), "--install=backup/1.0.0"], name="silent")
+    expect_exit(wine, silent, 0, timeout=120)
+    key = "HKLM\\%s\\NorvaneDialogTestbackup" % UNINSTALL
+    command = subprocess.run([wine.run_script, "reg", "query", key, "/v", "UninstallString", "/reg:64"],
+                             capture_output=True, stdin=subprocess.DEVNULL, text=True, errors="replace").stdout
+    match = re.search(r'UninstallString\s+REG_SZ\s+"?(.*?\.exe)"?\s+(.*)', command)
+    check(match is not None, "no UninstallString: %s" % command)
+    program, rest = match.group(1), match.group(2).split()
+    setup = wine.drive_c() / pathlib.PureWindowsPath(program).relative_to("C:\\")
+    close_after_failure(wine, rest, {"NORVANE_STANDIN_EXIT": "--uninstall=1"}, setup=setup)
+    check(wine.reg_query(key), "a failed removal removed the Uninstall entry")
+    process = wine.start(rest, env={"NORVANE_STANDIN_WAIT": "--uninstall=6"}, name="removal", setup=setup)
+    wid, geometry = wine.wait_window(140, process=process)
+    refuse_closes(wine, process, wid)
+    look(wine, geometry, "removing")
+    expect_exit(wine, process, 0, timeout=60)
+    check(not wine.reg_query(key), "the Uninstall entry stayed")
+    check(not (wine.program_files() / "Dialog Test Backup Agent" / "bin" / "agent.exe").exists(), "agent.exe stayed")
+
+
+def scope_box(pixels):
+    """The install-scope box (x0, y0, x1, y1): the rows of its white fill,
+    the only long runs of pure white on the selection page."""
+    rows = []
+    for y, row in enumerate(pixels):
+        run = best = start = 0
+        for x, p in enumerate(row):
+            run = run + 1 if p == (255, 255, 255) else 0
+            if run > best:
+                best, start = run, x - run + 1
+        if best >= 250:
+            rows.append((y, start, start + best))
+    check(rows, "no scope box on the page")
+    return rows[0][1], rows[0][0], rows[0][2], rows[-1][0] + 1
+
+
+def list_open(pixels, box):
+    """The dropped list under the box: its fill covers the band below it."""
+    x0, _, x1, y1 = box
+    band = [pixels[y][x] for y in range(y1 + 8, y1 + 60) for x in range(x0 + 20, x1 - 20)]
+    return sum(1 for p in band if p == (249, 249, 249)) > 0.3 * len(band)
+
+
+def box_text(pixels, box):
+    """The dark pixels inside the box, clear of its frame: its text and
+    chevron, whatever its hover or focus look."""
+    x0, y0, x1, y1 = box
+    return {(x, y) for y in range(y0 + 5, y1 - 5) for x in range(x0 + 5, x1 - 5) if sum(pixels[y][x]) < 300}
+
+
+def same_text(a, b):
+    """Two box texts alike but for the edges of their glyphs, which the
+    focus frame's and the hover's shades of the fill move a little."""
+    return len(a ^ b) <= 0.15 * max(len(a), len(b), 1)
+
+
+def take_focus(wine, wid):
+    """Gives the window the X focus as a window manager would: XSetInputFocus
+    and WM_TAKE_FOCUS (without one, Wine waits for that message before it
+    activates a window, and a window shown again stays without the keys)."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], capture_output=True)
+    import ctypes
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("message", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x11.XOpenDisplay(wine.display.encode())
+    check(display, "cannot open the display")
+    event = Event()
+    event.message.type = 33  # ClientMessage
+    event.message.window = int(wid)
+    event.message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.message.format = 32
+    event.message.data[0] = x11.XInternAtom(display, b"WM_TAKE_FOCUS", 0)
+    event.message.data[1] = 0  # CurrentTime
+    x11.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    time.sleep(0.3)
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--delay", "150"] + list(names), check=True)
+    time.sleep(0.3)
+
+
+def scenario_keyboard_only(wine, args):
+    """Setup by keyboard: the scope box opened by a click and by Alt+Down,
+    Escape closing it unchanged, a choice made with the arrows and Enter that
+    the installation follows, the Tab order over the page reaching the
+    switches, the box, the buttons and the version text, and the finish page
+    answering Enter without a click."""
+    log = wine.out / "keyboard-configure.log"
+    if log.exists():
+        log.unlink()
+    # The pointer away from the page: its hover look is not the box's own.
+    subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+    process, wid, geometry = selection(wine, folder(args, "two"), env={"NORVANE_STANDIN_LOG": wine.win_path(log)})
+    before = look(wine, geometry, "cards")
+    box = scope_box(before)
+    check(len(switches(before)) == 2, "expected two selected cards")
+    take_focus(wine, wid)
+
+    # Tab reaches the first card's switch first; Space acts on it.
+    keys("Tab", "space")
+    wait_for(wine, geometry, "the first card unselected by Space", lambda p: len(switches(p)) == 1, timeout=10)
+    keys("space")
+    wait_for(wine, geometry, "the first card selected again", lambda p: len(switches(p)) == 2, timeout=10)
+
+    wine.click(wid, ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2))
+    wait_for(wine, geometry, "the list opened by a click", lambda p: list_open(p, box), timeout=10)
+    look(wine, geometry, "list-open-click")
+    keys("Escape")
+    subprocess.run(["xdotool", "mousemove", "0", "0"], check=True)
+    closed = wait_for(wine, geometry, "the list closed by Escape", lambda p: not list_open(p, box), timeout=10)
+    check(same_text(box_text(closed, box), box_text(before, box)), "Escape changed the box")
+    check(process.poll() is None, "Escape on the open list closed the dialog")
+
+    # The box kept the focus: Alt+Down drops the list, Up and Enter choose
+    # "all users" (the console starts on "this user only").
+    keys("alt+Down")
+    wait_for(wine, geometry, "the list opened by Alt+Down", lambda p: list_open(p, box), timeout=10)
+    look(wine, geometry, "list-open-alt-down")
+    keys("Up", "Return")
+    chosen = wait_for(wine, geometry, "the list closed by Enter", lambda p: not list_open(p, box), timeout=10)
+    check(not same_text(box_text(chosen, box), box_text(before, box)), "the box still shows its old choice")
+
+    # On from the box: Install, Cancel, the version text, whose Enter opens
+    # the about overlay (its 42 px title, drawn like the error block's), and
+    # Escape closes it again.
+    keys("Tab", "Tab", "Tab", "Return")
+    wait_for(wine, geometry, "the about overlay", has_error_block, timeout=10)
+    look(wine, geometry, "about")
+    keys("Escape")
+    wait_for(wine, geometry, "the page back", two_buttons, timeout=10)
+    check(process.poll() is None, "Escape on the about overlay closed the dialog")
+    # Back to Install with Shift+Tab: the focus came back to the version text.
+    keys("shift+Tab", "shift+Tab", "Return")
+    wine.wait_window(140, timeout=60, process=process)
+    geometry, pixels = finish_page(wine)
+    look(wine, geometry, "finish")
+    check(not has_error_block(pixels), "the installation failed")
+    check(wine.installed() == {("all", "NorvaneDialogTestbackup"), ("all", "NorvaneDialogTestbackupui")},
+          "the console is not installed for all users as chosen: %s" % wine.installed())
+    # The window shown again takes the keys at once: Configure, then the end.
+    take_focus(wine, wine.wait_window(480)[0])
+    keys("Return")
+    expect_exit(wine, process, 0)
+    lines = log.read_text(errors="replace").splitlines() if log.exists() else []
+    check(any(line.split("|")[0].endswith("console.exe") for line in lines),
+          "Enter on the finish page did not press Configure: %s" % lines)
+
+
 def processes_running(*texts):
     """The Linux processes whose command line holds one of the texts (any case)."""
     found = []
@@ -751,6 +1042,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--sources", required=True)
     parser.add_argument("--limited", required=True)
+    parser.add_argument("--outside", required=True)
     parser.add_argument("--agent", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--package-server", required=True)

@@ -7,6 +7,9 @@ component programs are the stand-in agent; sizes and SHA-1s are computed here.
            the configuration application)
   deps     backup-ui and backup-tools, which needs the .NET 8 runtime
   newer    the packages of "two" one version later
+  scopes   one package per scope rule: this user only, all users only (with
+           a default that names the other scope), and both scopes with and
+           without defaultCurrentUser
   odd      a colour that is no colour and texts only in French, beside a
            package whose manifest is not JSON
 """
@@ -78,12 +81,24 @@ def main():
     odd["title"] = {"fr": "Agent de sauvegarde"}
     odd["description"] = {"fr": "Seulement en français."}
     newer = [dict(m, version="1.0.1") for m in (backup, console)]
-    for name, manifests in (("two", [backup, console]), ("newer", newer), ("deps", [console, tools]), ("odd", [odd])):
+    readme = [component([{"targetPath": "readme.txt"}])]
+    scopes = [package("backup-alone", "Alone", "Alone", "#00838f", system=False, components=readme),
+              package("backup-both", "Both", "Both", "#2e7d32", components=readme),
+              package("backup-both-user", "Both User", "Both", "#ef6c00", default_user=True, components=readme),
+              package("backup-system", "System", "System", "#4527a0", user=False, default_user=True,
+                      components=readme)]
+    for name, manifests in (("two", [backup, console]), ("newer", newer), ("deps", [console, tools]), ("odd", [odd]),
+                            ("scopes", scopes)):
         for manifest in manifests:
             write(out / name, json.loads(json.dumps(manifest)), agent)
     broken = out / "odd" / "backup-ui" / "windows.manifest" / "stable" / "1.0.0"
     broken.mkdir(parents=True)
     (broken / "manifest.json").write_text('{"id": "backup-ui", "title": ', encoding="utf-8")
+    # Sources with nothing to offer: none listed, or every listed package
+    # left out (a manifest that cannot be read, one the name checks refuse).
+    (out / "none").mkdir(parents=True)
+    write(out / "refused", json.loads(json.dumps(dict(backup, target=""))), agent)
+    shutil.copytree(out / "odd" / "backup-ui", out / "refused" / "backup-ui")
     return 0
 
 

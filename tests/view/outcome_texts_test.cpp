@@ -4,6 +4,7 @@
 
 #include "view/configuration_application.hpp"
 #include "view/error_texts.hpp"
+#include "view/install_dialog.hpp"
 #include "view/install_progress.hpp"
 
 namespace norvane {
@@ -118,6 +119,28 @@ TEST(InstallProgress, ReportsBeforeEachStepAndStopsAtTheFirstFailure) {
   reports.clear();
   EXPECT_TRUE(run_with_progress({}, 0, 100, [&](ProgressReport r) { reports.push_back(r); }));
   EXPECT_TRUE(reports.empty());
+}
+
+// However the progress window's loop ends, exit code 0 means the last step
+// ran; a close while the plan runs is refused.
+TEST(InstallProgress, OnlyTheLastStepEndsTheRunWithoutError) {
+  FailedRunSlot running;
+  EXPECT_EQ(progress_close_response(running), tk::CloseResponse::KeepWindowShown);
+  auto interrupted = progress_outcome(running);
+  ASSERT_FALSE(interrupted);
+  ASSERT_NE(interrupted.error().io_failure(), nullptr);
+  EXPECT_EQ(interrupted.error().io_failure()->kind, IoKind::Interrupted);
+
+  FailedRunSlot failed;
+  failed.error = std::make_shared<const Error>(Error::invalid_hash());
+  EXPECT_EQ(progress_close_response(failed), tk::CloseResponse::Hide);
+  auto refused = progress_outcome(failed);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), Error::ref(*failed.error));
+
+  FailedRunSlot finished;
+  finished.finished = true;
+  EXPECT_TRUE(progress_outcome(finished));
 }
 
 }  // namespace

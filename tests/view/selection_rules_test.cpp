@@ -1,6 +1,8 @@
 // The selection page's rows and rules, from a context built by hand.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "view/component_rows.hpp"
 #include "view/selection_rules.hpp"
 
@@ -204,6 +206,45 @@ TEST(SelectionRules, TypedCredentialsDropTheKeyAndClearOneRow) {
   EXPECT_TRUE(rows[0].has_auth_key);
   EXPECT_FALSE(rows[1].has_auth_key);
   EXPECT_FALSE(clear_auth_key_flag(rows, "nothing"));
+}
+
+// A package allowed in one scope only must never be installed in the other,
+// whatever the selection or the toggled row says.
+TEST(SelectionRules, ScopeIsAlwaysOneThePackageAllows) {
+  struct Case {
+    bool system, user, default_user;
+    std::optional<bool> selected_as;  // the selection's flag; none: not selected
+    bool toggled_as;                  // the row's flag when switched on
+    bool expected;
+  } cases[] = {
+      {false, true, false, std::nullopt, false, true},  // only this user
+      {false, true, false, false, false, true},
+      {true, false, true, std::nullopt, true, false},  // only all users
+      {true, false, false, true, true, false},
+      {true, true, false, std::nullopt, false, false},  // both: the default, then the choice
+      {true, true, true, std::nullopt, true, true},
+      {true, true, true, false, false, false},
+      {true, true, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.system << c.user << c.default_user << c.selected_as.value_or(2)
+                                    << c.toggled_as);
+    InstallerContext context;
+    context.packages.push_back(package("p"));
+    context.packages[0].allow_system = c.system;
+    context.packages[0].allow_current_user = c.user;
+    context.packages[0].default_current_user = c.default_user;
+    if (c.selected_as) context.selection["p"] = *c.selected_as;
+    ui::ComponentEntry row = component_rows(context)[0];
+    EXPECT_EQ(row.current_user, c.expected);
+    // Switched off, then on again with the flag the row carried.
+    row.selected = false;
+    apply_component_toggle(context, row);
+    row.selected = true;
+    row.current_user = c.toggled_as;
+    apply_component_toggle(context, row);
+    EXPECT_EQ(context.selection.at("p"), c.expected);
+  }
 }
 
 }  // namespace

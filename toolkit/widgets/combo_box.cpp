@@ -72,8 +72,12 @@ class ComboBox::List : public Widget {
 ComboBox::ComboBox() : chevron_(parse_icon(icons::chevron_down)) {}
 
 ComboBox::~ComboBox() {
-  if (PopupLayer* layer = PopupLayer::around(*this)) layer->close(this);
+  // The layer it opened on, found again even when the box was taken out of
+  // the tree first: its list must not outlive it.
+  if (PopupLayer* layer = opened_on()) layer->close(this);
 }
+
+PopupLayer* ComboBox::opened_on() const { return static_cast<PopupLayer*>(layer_.get()); }
 
 std::string ComboBox::label() const {
   const auto& texts = items.get();
@@ -111,7 +115,7 @@ void ComboBox::paint(Canvas& canvas) {
 void ComboBox::set_highlight(int row) {
   if (row == highlighted_) return;
   highlighted_ = row;
-  if (PopupLayer* layer = PopupLayer::around(*this); layer && layer->popup()) layer->popup()->request_redraw();
+  if (PopupLayer* layer = opened_on(); layer && layer->popup()) layer->popup()->request_redraw();
   request_redraw();
 }
 
@@ -139,12 +143,13 @@ void ComboBox::open() {
   float x = std::min(me.x - area.x, std::max(0.f, area.width - width));
   highlighted_ = std::clamp(current_index.get(), 0, count - 1);
   layer->open(this, std::make_unique<List>(*this), {x, y, width, height}, [this] { is_open = false; });
+  layer_ = layer->weak_ref();
   is_open = true;
 }
 
 void ComboBox::close() {
   if (!is_open.get()) return;
-  if (PopupLayer* layer = PopupLayer::around(*this)) layer->close(this);
+  if (PopupLayer* layer = opened_on()) layer->close(this);
   is_open = false;
 }
 
@@ -193,6 +198,20 @@ bool ComboBox::pointer_event(const PointerEvent& e) {
 bool ComboBox::key_event(const KeyEvent& e) {
   if (!usable() || e.kind != KeyEvent::Kind::Press) return false;
   const int count = static_cast<int>(items.get().size());
+  // F4 and Alt+Up/Down drop the list or take its highlighted row, as on
+  // Windows; Alt+F4 stays the window's.
+  constexpr int vk_f4 = 0x73;
+  const bool drop_key = (e.virtual_key == vk_f4 && !e.modifiers.alt) ||
+                        ((e.key == Key::Down || e.key == Key::Up) && e.modifiers.alt);
+  if (drop_key) {
+    if (!is_open.get()) {
+      open();
+    } else {
+      choose(highlighted_);
+      close();
+    }
+    return true;
+  }
   if (is_open.get()) {
     switch (e.key) {
       case Key::Up: set_highlight(std::max(0, highlighted_ - 1)); return true;
@@ -211,13 +230,7 @@ bool ComboBox::key_event(const KeyEvent& e) {
   }
   switch (e.key) {
     case Key::Up: choose(std::max(0, current_index.get() - 1)); return true;
-    case Key::Down:
-      if (e.modifiers.alt) {
-        open();
-        return true;
-      }
-      choose(std::min(count - 1, current_index.get() + 1));
-      return true;
+    case Key::Down: choose(std::min(count - 1, current_index.get() + 1)); return true;
     case Key::Enter:
     case Key::Space: open(); return true;
     default: return false;

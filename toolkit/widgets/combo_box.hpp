@@ -1,6 +1,6 @@
 // A combo box: shows the current one of a list of texts and opens a list to
 // choose another, with the mouse or the keyboard (Up and Down, Enter or Space
-// to open and to choose, Escape to close). Up and Down also choose while it
+// to open and to choose, F4 or Alt+Down to drop the list, Escape to close). Up and Down also choose while it
 // is closed. The list floats on the nearest PopupLayer around the box; with
 // none, a click steps to the next text.
 #pragma once
@@ -12,6 +12,8 @@
 #include "toolkit/widgets/widget.hpp"
 
 namespace tk {
+
+class PopupLayer;
 
 class ComboBox : public Widget {
  public:
@@ -52,6 +54,8 @@ class ComboBox : public Widget {
 
  private:
   void set_highlight(int row);
+  PopupLayer* opened_on() const;
+  ElementRef layer_;
   std::shared_ptr<const SvgDocument> chevron_;
   int highlighted_ = -1;
   bool pressed_ = false;

@@ -31,7 +31,15 @@ class PopupLayer::Host : public Element {
 };
 
 PopupLayer::PopupLayer() = default;
-PopupLayer::~PopupLayer() = default;
+
+PopupLayer::~PopupLayer() {
+  // The content goes while this layer is still whole: a box inside it that
+  // closes its list on the way out must find a layer, not half of one.
+  owner_ = nullptr;
+  dismissed_ = nullptr;
+  clear_children();
+  host_ = nullptr;
+}
 
 PopupLayer* PopupLayer::around(const Element& e) {
   for (Element* p = e.parent(); p; p = p->parent()) {
@@ -42,6 +50,7 @@ PopupLayer* PopupLayer::around(const Element& e) {
 
 void PopupLayer::open(const Element* owner, ElementPtr popup, const Rect& placement,
                       std::function<void()> dismissed) {
+  hide_host();
   owner_ = owner;
   pending_ = std::move(popup);
   placement_ = placement;
@@ -55,8 +64,16 @@ void PopupLayer::close(const Element* owner) {
   owner_ = nullptr;
   dismissed_ = nullptr;
   pending_.reset();
-  remove_pending_ = host_ != nullptr;
+  hide_host();
   request_redraw();
+}
+
+void PopupLayer::hide_host() {
+  // The host leaves the tree at the next pass; until then a closed list
+  // takes no clicks and draws nothing.
+  if (!host_) return;
+  host_->visible = false;
+  remove_pending_ = true;
 }
 
 Element* PopupLayer::popup() const {
@@ -65,6 +82,12 @@ Element* PopupLayer::popup() const {
 }
 
 void PopupLayer::sync() {
+  // A list whose box went out of sight goes with it.
+  if (owner_ && !owner_->shown()) {
+    auto dismissed = dismissed_;
+    close(owner_);
+    if (dismissed) dismissed();
+  }
   // The tree changes here, between passes, never inside an event handler.
   if (remove_pending_ && host_) {
     for (std::size_t i = 0; i < children().size(); ++i) {

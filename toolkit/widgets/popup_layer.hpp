@@ -19,6 +19,7 @@ class PopupLayer : public Element {
   // a time: opening another closes the first. Takes effect at the next
   // layout pass.
   void open(const Element* owner, ElementPtr popup, const Rect& placement, std::function<void()> dismissed);
+  // Closes the popup of `owner` (nothing when another one is open).
   void close(const Element* owner);
   bool is_open(const Element* owner) const { return owner_ == owner && owner != nullptr; }
   Element* popup() const;
@@ -33,6 +34,7 @@ class PopupLayer : public Element {
   class Host;
 
  private:
+  void hide_host();
   Host* host_ = nullptr;
   const Element* owner_ = nullptr;
   ElementPtr pending_;

@@ -18,7 +18,7 @@ class ToggleSwitch : public Widget {
   Property<bool> has_hover{false};
 
   AxisHint measure_horizontal() override { return {track_width, track_width, unbounded, 0}; }
-  AxisHint measure_vertical(float) override { return {track_height, track_height, unbounded, 0}; }
+  AxisHint measure_vertical(float) override { return {cell_height, cell_height, unbounded, 0}; }
   void paint(Canvas& canvas) override;
   bool pointer_event(const PointerEvent& e) override;
   bool key_event(const KeyEvent& e) override;
@@ -32,6 +32,9 @@ class ToggleSwitch : public Widget {
   Rect track() const;
   static constexpr float track_width = 40;
   static constexpr float track_height = 20;
+  // Room around the track: switches stacked in rows stay apart, and the
+  // focus frame of one does not run into the next.
+  static constexpr float cell_height = 24;
 };
 
 }  // namespace tk

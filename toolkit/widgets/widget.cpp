@@ -162,17 +162,7 @@ std::u32string utf16_to_utf32(std::u16string_view text) {
 namespace tk {
 
 void draw_icon(Canvas& canvas, const SvgDocument& icon, const Rect& dest, Color color) {
-  const Rect vb = icon.view_box();
-  if (vb.width <= 0 || vb.height <= 0) return;
-  const float s = std::min(dest.width / vb.width, dest.height / vb.height);
-  const float x = dest.x + (dest.width - vb.width * s) / 2 - vb.x * s;
-  const float y = dest.y + (dest.height - vb.height * s) / 2 - vb.y * s;
-  const Transform place = Transform::translate(x, y).then_after(Transform::scale(s, s));
-  for (const auto& shape : icon.shapes()) {
-    Color c = color;
-    c.a = static_cast<std::uint8_t>(c.a * shape.fill.a / 255);
-    canvas.fill_path(shape.path, c, place.then_after(shape.transform), shape.rule);
-  }
+  icon.draw(canvas, dest, 1.f, color);
 }
 
 std::shared_ptr<const SvgDocument> parse_icon(std::string_view svg_text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <unordered_map>
 
 #include "localization/localization.hpp"
 #include "package/manifest/json_tree.hpp"
@@ -309,14 +310,18 @@ Result<std::vector<std::pair<std::string, PackageExtensionManifest>>> read_packa
   if (!tree) return fail(tree.error());
   if (tree->type != Type::Object) return fail(invalid_type(*tree, "a map"));
   std::vector<std::pair<std::string, PackageExtensionManifest>> list;
+  // A repeated id keeps its first place and its last value; the names live
+  // in the tree as long as the map.
+  std::unordered_map<std::string_view, std::size_t> position;
+  position.reserve(tree->members.size());
   for (const auto& [name, value] : tree->members) {
     auto extension = read_extension_node(value);
     if (!extension) return fail(extension.error());
-    auto same = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == name; });
-    if (same != list.end()) {
-      same->second = std::move(*extension);
-    } else {
+    auto [at, added] = position.try_emplace(name, list.size());
+    if (added) {
       list.emplace_back(name, std::move(*extension));
+    } else {
+      list[at->second].second = std::move(*extension);
     }
   }
   return list;

@@ -4,6 +4,7 @@
 
 #include "package/source/file_package_source.hpp"
 #include "package/manifest/manifest_names.hpp"
+#include "io/console.hpp"
 #include "io/path.hpp"
 #include "package/source/source_paths.hpp"
 #include "package/source/web_package_source.hpp"
@@ -39,17 +40,41 @@ Result<FetchedFile> PackageSource::fetch_file(const std::filesystem::path& packa
   return fetched;
 }
 
-Result<std::vector<ListedPackage>> PackageSource::list_package_manifests(std::string_view os, Channel channel) {
+void trace_left_out(const LeftOutPackage& package) {
+  trace("Leaving out a listed package: " + package.id + ": " + package.error.debug());
+}
+
+Error no_package_offered(const std::optional<LeftOutPackage>& first_left_out) {
+  std::string message = "the package source offers no package";
+  if (first_left_out) message += "; the first one left out: " + first_left_out->id + ": " + first_left_out->error.debug();
+  return Error::io(IoKind::NotFound, std::move(message));
+}
+
+Result<std::vector<ListedPackage>> PackageSource::list_package_manifests(std::string_view os, Channel channel,
+                                                                         std::optional<LeftOutPackage>* first_left_out) {
   auto packages = list_packages(os);
   if (!packages) return fail(packages.error());
   std::vector<ListedPackage> listed;
+  // A bad package is left out, but never silently: a source whose every
+  // package is refused must be told from one that offers nothing.
+  auto leave_out = [&](const std::filesystem::path& package, Error error) {
+    LeftOutPackage left{path_to_utf8(package), std::move(error)};
+    trace_left_out(left);
+    if (first_left_out && !*first_left_out) *first_left_out = std::move(left);
+  };
   for (const auto& package : *packages) {
     // A listed name becomes a folder or address segment of its own.
-    if (!check_plain_name("package name", path_to_utf8(package))) continue;
+    if (auto plain = check_plain_name("package name", path_to_utf8(package)); !plain) {
+      leave_out(package, plain.error());
+      continue;
+    }
     // A package without a latest version is still asked for, at "".
     std::string version = fetch_latest_version(package, os, channel).value_or(std::string());
     auto manifest = fetch_manifest(package, os, version);
-    if (!manifest) continue;  // left out without notice
+    if (!manifest) {
+      leave_out(package, manifest.error());
+      continue;
+    }
     listed.push_back(ListedPackage{package, std::move(*manifest), channel});
   }
   return listed;

@@ -60,6 +60,18 @@ struct ListedPackage {
   Channel channel = Channel::Stable;
 };
 
+// A listed (or asked for) package that is not offered, and why.
+struct LeftOutPackage {
+  std::string id;
+  Error error;
+};
+
+// Writes the trace line of a package left out.
+void trace_left_out(const LeftOutPackage& package);
+
+// IO NotFound: the source offers no package, with the first one left out.
+Error no_package_offered(const std::optional<LeftOutPackage>& first_left_out);
+
 class PackageSource {
  public:
   virtual ~PackageSource() = default;
@@ -82,8 +94,10 @@ class PackageSource {
                                         BodySink& sink) = 0;
 
   // Every listed package with its latest manifest in `channel`; packages
-  // whose manifest cannot be had are left out.
-  Result<std::vector<ListedPackage>> list_package_manifests(std::string_view os, Channel channel);
+  // whose manifest cannot be had are left out, each with a trace line, and
+  // the first of them goes to `first_left_out` when given.
+  Result<std::vector<ListedPackage>> list_package_manifests(std::string_view os, Channel channel,
+                                                            std::optional<LeftOutPackage>* first_left_out = nullptr);
   // "manifest.json" of the version; a document that is not a manifest is an
   // IO error of kind InvalidData.
   Result<PackageManifest> fetch_manifest(const std::filesystem::path& package, std::string_view os,

@@ -1,5 +1,6 @@
 #include "package/source/web_package_source.hpp"
 
+#include "io/console.hpp"
 #include "io/path.hpp"
 #include "package/manifest/manifest_names.hpp"
 #include "package/source/source_paths.hpp"
@@ -86,8 +87,12 @@ Result<std::vector<PackageExtensionManifest>> WebPackageSource::fetch_extensions
   std::vector<PackageExtensionManifest> extensions;
   extensions.reserve(listed->size());
   for (auto& [id, extension] : *listed) {
-    // The id names a file below the package and reaches child lines.
-    if (auto checked = check_line_value("extension id", id); !checked) return fail(checked.error());
+    // The id names a file below the package and reaches child lines: a bad
+    // one is left out, the others stay offered.
+    if (auto checked = check_line_value("extension id", id); !checked) {
+      trace("Leaving out a listed extension of " + name + ": " + checked.error().debug());
+      continue;
+    }
     extension.id = id;
     extension.path = path_from_utf8(name) / L"extension" / path_from_utf8(id);
     extensions.push_back(std::move(extension));

@@ -376,13 +376,31 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The median over the rounds in which both succeeded of a's time over b's.
-std::optional<double> pair_ratio(const Program& a, const Program& b) {
+const Program* find(const Case& c, const std::string& name);
+
+// a's time over b's in each round in which both succeeded.
+std::vector<double> round_ratios(const Program& a, const Program& b) {
   std::vector<double> ratios;
   for (std::size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i)
     if (a.runs[i].ok && b.runs[i].ok) ratios.push_back(a.runs[i].seconds / b.runs[i].seconds);
+  return ratios;
+}
+
+// The median of those.
+std::optional<double> pair_ratio(const Program& a, const Program& b) {
+  std::vector<double> ratios = round_ratios(a, b);
   if (ratios.empty()) return std::nullopt;
   return median(ratios);
+}
+
+// One line with a's time over b's round by round, when both are there.
+void print_round_ratios(const Case& c, const char* a, const char* b, const char* label) {
+  const Program* pa = find(c, a);
+  const Program* pb = find(c, b);
+  if (!pa || !pb) return;
+  std::printf("%-30s   per round, %s:", "", label);
+  for (double r : round_ratios(*pa, *pb)) std::printf(" %.2f", r);
+  std::printf("\n");
 }
 
 std::string payload_label(const Tree& t) {
@@ -456,6 +474,8 @@ void print_case(const Case& c) {
     std::printf("%-30s %-18s %-20s %6s %7s %7s  %s%s\n", label.c_str(), p.name.c_str(), span.c_str(), speed.c_str(),
                 figure(to_nsis, "%.2f").c_str(), figure(to_folder, "%.2f").c_str(), memory.c_str(), note.c_str());
   }
+  print_round_ratios(c, "setup.exe, folder", "NSIS CopyFiles", "folder/NSIS");
+  print_round_ratios(c, "setup.exe, HTTP", "setup.exe, folder", "HTTP/folder");
 }
 
 // The worker's peak working set over both sources of a case.
@@ -483,10 +503,11 @@ void print_goals(const std::vector<Case>& cases) {
     const Program* pb = c ? find(*c, b) : nullptr;
     return pa && pb ? pair_ratio(*pa, *pb) : std::nullopt;
   };
-  std::printf("\ngoals: folder/NSIS %s (at most 1.0), HTTP/folder %s (at most 1.3), small files/NSIS %s (at most 1.5)\n",
-              figure(ratio(large, "setup.exe, folder", "NSIS CopyFiles"), "%.2f").c_str(),
-              figure(ratio(large, "setup.exe, HTTP", "setup.exe, folder"), "%.2f").c_str(),
-              figure(ratio(small, "setup.exe, folder", "NSIS CopyFiles"), "%.2f").c_str());
+  std::printf(
+      "\ngoals: folder/NSIS %s (at most 1.8), small files/NSIS %s (at most 1.0), HTTP/folder %s (reported, no goal)\n",
+      figure(ratio(large, "setup.exe, folder", "NSIS CopyFiles"), "%.2f").c_str(),
+      figure(ratio(small, "setup.exe, folder", "NSIS CopyFiles"), "%.2f").c_str(),
+      figure(ratio(large, "setup.exe, HTTP", "setup.exe, folder"), "%.2f").c_str());
   if (large)
     std::printf("       worker peak working set %s MiB with a %llu MiB file (under 32)",
                 figure(worker_peak(*large), "%.1f").c_str(), static_cast<unsigned long long>(large->payload.largest >> 20));

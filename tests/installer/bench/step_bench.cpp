@@ -140,11 +140,17 @@ void per_file_pieces(const std::filesystem::path& dir, const std::string& base, 
          (void)partial.open();
          (void)partial.write(norvane::as_bytes_of(body));
        }));
-  line("partial file: create, write 4 KiB, flush, rename", per_call_us(n, [&](std::size_t i) {
+  line("partial file: create, write 4 KiB, rename (a package's file)", per_call_us(n, [&](std::size_t i) {
+         norvane::PartialFile partial(folder / (L"u" + std::to_wstring(i) + L".part"));
+         (void)partial.open();
+         (void)partial.write(norvane::as_bytes_of(body));
+         (void)partial.move_to(folder / (L"u" + std::to_wstring(i)), norvane::PartialFile::Flush::No);
+       }));
+  line("partial file: create, write 4 KiB, flush, rename (the manifest)", per_call_us(n, [&](std::size_t i) {
          norvane::PartialFile partial(folder / (L"f" + std::to_wstring(i) + L".part"));
          (void)partial.open();
          (void)partial.write(norvane::as_bytes_of(body));
-         (void)partial.move_to(folder / (L"f" + std::to_wstring(i)));
+         (void)partial.move_to(folder / (L"f" + std::to_wstring(i)), norvane::PartialFile::Flush::Yes);
        }));
   line("  ... FlushFileBuffers of a 4 KiB file alone", per_call_us(n, [&](std::size_t i) {
          HANDLE h = CreateFileW((folder / (L"f" + std::to_wstring(i))).c_str(), GENERIC_WRITE, 0, nullptr,

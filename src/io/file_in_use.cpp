@@ -1,0 +1,60 @@
+#include "io/file_in_use.hpp"
+
+#include <windows.h>
+
+#include <string>
+#include <system_error>
+
+#include "io/path.hpp"
+
+namespace norvane {
+namespace {
+
+constexpr std::wstring_view aside_suffix = L".norvane-old";
+
+bool is_moved_aside_name(std::wstring_view file, std::wstring_view name) {
+  // "<name>.<digits>.norvane-old"
+  if (file.size() <= name.size() + 1 + aside_suffix.size()) return false;
+  if (!file.starts_with(name) || file[name.size()] != L'.' || !file.ends_with(aside_suffix)) return false;
+  std::wstring_view number = file.substr(name.size() + 1, file.size() - name.size() - 1 - aside_suffix.size());
+  for (wchar_t c : number)
+    if (c < L'0' || c > L'9') return false;
+  return !number.empty();
+}
+
+}  // namespace
+
+Result<std::filesystem::path> move_aside(const std::filesystem::path& target) {
+  if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return std::filesystem::path();
+  const std::wstring name = target.filename().wstring();
+  for (unsigned n = 1; n <= 10000; ++n) {
+    auto aside = target.parent_path() / (name + L"." + std::to_wstring(n) + std::wstring(aside_suffix));
+    if (MoveFileExW(target.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return aside;
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) continue;
+    return fail(Error::io_from_win32(code, path_to_utf8(target) + " is in use by another program and cannot be replaced"));
+  }
+  return fail(Error::io(IoKind::AlreadyExists, "no free name beside " + path_to_utf8(target)));
+}
+
+VoidResult move_back(const std::filesystem::path& aside, const std::filesystem::path& target) {
+  if (!MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+    return fail(Error::io_from_last_error("cannot put " + path_to_utf8(aside) + " back"));
+  return {};
+}
+
+void discard_moved_aside(const std::filesystem::path& aside) {
+  // A running image cannot be deleted, only renamed.
+  if (!DeleteFileW(aside.c_str())) MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+void remove_moved_aside(const std::filesystem::path& folder, std::wstring_view name) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (!is_moved_aside_name(it->path().filename().wstring(), name)) continue;
+    DeleteFileW(it->path().c_str());  // still held: a later run tries again
+  }
+}
+
+}  // namespace norvane
