@@ -11,6 +11,7 @@
 #include "installer/safe_path.hpp"
 #include "io/console.hpp"
 #include "io/handle.hpp"
+#include "io/link_guard.hpp"
 #include "io/partial_file.hpp"
 #include "io/path.hpp"
 #include "util/strings.hpp"
@@ -100,12 +101,13 @@ VoidResult fetch_checked(const SharedSource& shared, ChunkPipeline& pipeline, co
 // as much as the rest of the install.
 constexpr auto installed_flush = PartialFile::Flush::No;
 
+// `final_failure`, once set by an attempt, ends the retries with its result.
 template <typename Attempt>
-VoidResult with_retries(const RetryPolicy& retry, Attempt&& attempt) {
+VoidResult with_retries(const RetryPolicy& retry, Attempt&& attempt, const bool* final_failure = nullptr) {
   unsigned attempts = std::max(1u, retry.attempts);
   for (unsigned n = 1;; ++n) {
     auto result = attempt();
-    if (result || n >= attempts) return result;
+    if (result || n >= attempts || (final_failure && *final_failure)) return result;
     std::this_thread::sleep_for(retry.pause);
   }
 }
@@ -116,10 +118,13 @@ VoidResult download_component_file_step(const ComponentDownload& download, const
   auto target = file_target(download.install_folder, download.target_path);
   if (!target) return fail(target.error());
   trace("Copying component file " + path_to_utf8(*target));
-  if (auto made = create_folders(target->parent_path()); !made) return made;
+  auto guard = LinkGuard::below(download.install_folder);
+  if (!guard) return fail(guard.error());
+  const auto part = partial_path(target->parent_path(), target->filename().wstring());
+  if (auto ready = guard->make_folder(target->parent_path(), {*target, part}); !ready) return ready;
   const auto file = path_from_slashes(download.target_path);
   return with_retries(retry, [&]() -> VoidResult {
-    PartialFile partial(partial_path(target->parent_path(), target->filename().wstring()));
+    PartialFile partial(part);
     auto fetched = fetch_checked(download.source, *download.pipeline, path_from_utf8(download.package_id), download.os,
                                  download.version, file, download.expected, partial);
     if (!fetched) return fetched;
@@ -129,10 +134,14 @@ VoidResult download_component_file_step(const ComponentDownload& download, const
 
 VoidResult copy_extension_file_step(const ExtensionDownload& download, const RetryPolicy& retry) {
   auto folder = download.install_folder / L"Extension";
-  if (auto made = create_folders(folder); !made) return made;
+  auto guard = LinkGuard::below(download.install_folder);
+  if (!guard) return fail(guard.error());
+  const auto part = partial_path(folder, L"extension-" + to_utf16(download.extension_id));
+  if (auto ready = guard->make_folder(folder, {part}); !ready) return ready;
   auto package = path_from_utf8(download.package_name) / L"extension" / path_from_utf8(download.extension_id);
+  bool refused = false;
   return with_retries(retry, [&]() -> VoidResult {
-    PartialFile partial(partial_path(folder, L"extension-" + to_utf16(download.extension_id)));
+    PartialFile partial(part);
     std::filesystem::path target;
     // The target is named by the answer and traced before its body is judged
     // (on the reader thread, before the first byte).
@@ -143,13 +152,15 @@ VoidResult copy_extension_file_step(const ExtensionDownload& download, const Ret
       if (auto checked = check_plain_name("file name", *name); !checked) return checked;
       target = folder / path_from_utf8(*name);
       trace("Copying extension file " + path_to_utf8(target));
-      return {};
+      auto checked = guard->check(target);
+      refused = !checked;
+      return checked;
     };
     auto fetched = fetch_checked(download.source, *download.pipeline, package, download.os, download.version, {},
                                  download.expected, partial, named);
     if (!fetched) return fetched;
     return partial.move_to(target, installed_flush);
-  });
+  }, &refused);
 }
 
 Result<Bytes> file_sha1(ChunkPipeline& pipeline, const std::filesystem::path& path, std::uint64_t* length,

@@ -11,6 +11,7 @@
 #include "installer/package_folders.hpp"
 #include "io/console.hpp"
 #include "io/file_in_use.hpp"
+#include "io/link_guard.hpp"
 #include "io/partial_file.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
@@ -58,8 +59,12 @@ VoidResult copy_installer_step(const std::filesystem::path& running_exe, const s
 }
 
 VoidResult write_manifest_step(const std::filesystem::path& install_folder, const std::string& manifest_text) {
-  if (auto made = create_folders(install_folder); !made) return made;
   auto path = install_folder / L"manifest.json";
+  // Never written through a link into another product's folder.
+  auto guard = LinkGuard::below(install_folder);
+  if (!guard) return fail(guard.error());
+  if (auto ready = guard->make_folder(install_folder, {path, partial_path(install_folder, L"manifest.json")}); !ready)
+    return ready;
   trace("Writing " + path_to_utf8(path));
   // The next run removes the package by this file: old or new, never cut,
   // and on disk before its rename (one small file, a few milliseconds), as it

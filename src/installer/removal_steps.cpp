@@ -15,6 +15,7 @@
 #include "installer/step_status.hpp"
 #include "installer/uninstall_entry_step.hpp"
 #include "io/console.hpp"
+#include "io/link_guard.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
 #include "io/process_list.hpp"
@@ -31,17 +32,6 @@ bool is_folder(const std::filesystem::path& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// One removal attempt. A folder left behind (empty when planned, so no entry
-// took it away) goes only when it is empty: its contents are never lost.
-VoidResult remove_once(const std::filesystem::path& path) {
-  if (is_folder(path)) {
-    if (!RemoveDirectoryW(path.c_str())) return fail(Error::io_from_last_error("cannot remove " + path_to_utf8(path)));
-    return {};
-  }
-  if (!DeleteFileW(path.c_str())) return fail(Error::io_from_last_error("cannot remove " + path_to_utf8(path)));
-  return {};
 }
 
 }  // namespace
@@ -110,20 +100,29 @@ VoidResult delete_startup_step(const std::string& display_name, bool all_users) 
 VoidResult remove_with_retry(const std::filesystem::path& base, const std::filesystem::path& relative,
                              const RetryPolicy& retry) {
   auto full = base / relative;
+  // Nothing is removed through a link: an elevated removal led by a folder
+  // the user controls must not reach another product's files.
+  auto guard = LinkGuard::below(base);
   if (path_exists(full)) {
+    if (!guard) return fail(guard.error());
+    // A path that leads elsewhere stays refused: no retry.
+    if (auto checked = guard->check(full); !checked) return checked;
     unsigned attempts = std::max(1u, retry.attempts);
     for (unsigned n = 1;; ++n) {
-      auto removed = remove_once(full);
+      // A folder left behind (empty when planned, so no entry took it away)
+      // goes only when it is empty: its contents are never lost.
+      auto removed = guard->remove(full);
       if (removed) break;
       if (n >= attempts) return removed;
       std::this_thread::sleep_for(retry.pause);
     }
   }
+  if (!guard) return {};
   // Emptied parents, innermost first, up to the base folder itself; the first
   // folder that stays (not empty) ends the walk.
   for (auto parent = relative.parent_path();; parent = parent.parent_path()) {
     auto folder = parent.empty() ? base : base / parent;
-    if (!RemoveDirectoryW(folder.c_str())) break;
+    if (!guard->remove(folder)) break;
     if (parent.empty()) break;
   }
   return {};

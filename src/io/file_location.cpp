@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "io/handle.hpp"
 #include "io/path.hpp"
@@ -10,8 +11,17 @@
 namespace norvane {
 namespace {
 
+// The name as the system keeps it: Win32 paths lose the dots and blanks that
+// end a name ("Inc." is the folder "Inc").
+std::wstring_view kept_name(std::wstring_view name) {
+  if (name == L"." || name == L"..") return name;
+  while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.remove_suffix(1);
+  return name;
+}
+
 bool same_name(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+  std::wstring_view x = kept_name(a), y = kept_name(b);
+  return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
          CSTR_EQUAL;
 }
 

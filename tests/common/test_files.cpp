@@ -63,27 +63,42 @@ std::wstring quoted_wide(const std::string& utf8) {
   return L"\"" + text + L"\"";
 }
 
+// Runs a program of the host with the argument text and waits.
+bool run_host_program(const wchar_t* program, std::wstring line) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  WaitForSingleObject(info.hProcess, 10000);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return true;
+}
+
+// Wine does not always wait for a host program: the change shows when made.
+bool wait_until_present(const std::filesystem::path& path, bool present) {
+  for (int i = 0; i < 100; ++i) {
+    if ((GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool make_unix_link(const std::filesystem::path& link, const std::filesystem::path& target) {
   std::string from = unix_path(link);
   std::string to = unix_path(target);
   if (from.empty() || to.empty()) return false;
-  std::wstring line = L"ln -s -n " + quoted_wide(to) + L" " + quoted_wide(from);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return false;
-  WaitForSingleObject(info.hProcess, 10000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  // Wine does not always wait for a Unix child: the link shows up when made.
-  for (int i = 0; i < 100; ++i) {
-    if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    Sleep(20);
-  }
-  return false;
+  if (!run_host_program(L"Z:\\bin\\ln", L"ln -s -n " + quoted_wide(to) + L" " + quoted_wide(from))) return false;
+  return wait_until_present(link, true);
+}
+
+void remove_unix_link(const std::filesystem::path& link) {
+  std::string path = unix_path(link);
+  if (path.empty() || !run_host_program(L"Z:\\bin\\rm", L"rm -f " + quoted_wide(path))) return;
+  wait_until_present(link, false);
 }
 
 }  // namespace test_common

@@ -33,5 +33,25 @@ std::string read_file(const std::filesystem::path& path);
 // nothing for CreateSymbolicLinkW but shows a Unix link inside the prefix.
 // False when it could not be made.
 bool make_unix_link(const std::filesystem::path& link, const std::filesystem::path& target);
+// Removes such a link itself, by /bin/rm: Wine's own calls remove what it
+// points to.
+void remove_unix_link(const std::filesystem::path& link);
+
+// A Unix link for as long as it lives.
+class UnixLink {
+ public:
+  UnixLink(std::filesystem::path link, const std::filesystem::path& target)
+      : link_(std::move(link)), made_(make_unix_link(link_, target)) {}
+  ~UnixLink() {
+    if (made_) remove_unix_link(link_);
+  }
+  UnixLink(const UnixLink&) = delete;
+  UnixLink& operator=(const UnixLink&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  std::filesystem::path link_;
+  bool made_;
+};
 
 }  // namespace test_common

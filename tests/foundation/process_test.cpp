@@ -120,6 +120,8 @@ TEST(ResultFile, AChildAppendsOnlyToAResultFileOfTheTemporaryFolder) {
       EXPECT_TRUE(std::filesystem::is_empty(c.at)) << c.name;
     }
     SetFileAttributesW(c.at.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Wine would remove what the link points to, not the link.
+    if (c.name == std::string("Unix link")) test_common::remove_unix_link(c.at);
     std::error_code ec;
     std::filesystem::remove(c.at, ec);
   }

@@ -218,6 +218,55 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
   }
 }
 
+// An upgrade writes each file beside its target and moves it over: neither the
+// target, the partial file, nor a folder on the way may lead into another
+// product's folder. Each such write is refused before anything is fetched or
+// written (the extension's name comes with its answer: one request), with
+// no retries. Wine makes no Windows links; a Unix link stands in for one.
+TEST(ComponentDownload, NeverWritesThroughALink) {
+  struct Case {
+    const char* name;
+    const wchar_t* link;    // below the test folder
+    const wchar_t* target;  // below the other product's folder, "" for the folder
+    bool extension;
+    int requests;
+  };
+  const Case cases[] = {
+      {"a file link as the target", L"install\\bin\\tool.exe", L"tool.exe", false, 0},
+      {"a folder link on the way", L"install\\bin", L"", false, 0},
+      {"the install folder a link", L"install", L"", false, 0},
+      {"a link as the partial file", L"install\\bin\\tool.exe.norvane-part", L"tool.exe", false, 0},
+      {"the Extension folder a link", L"install\\Extension", L"", true, 0},
+      {"a link named as the extension file", L"install\\Extension\\vss-module.dll", L"tool.exe", true, 1},
+  };
+  const norvane::ExpectedContent module_content{std::uint64_t{6}, digest_of("module")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Served s;
+    s.source.add(manifest_json("pkg", "1.0", "P", "T", {{{"files", {{{"targetPath", "bin/tool.exe"}}}}}}),
+                 {{"bin/tool.exe", "ours"}});
+    write_file(s.source.root() / L"pkg" / L"extension" / L"vss" / L"2.0" / L"vss-module.dll", "module");
+    auto other = s.dir.path() / L"Other";
+    write_file(other / L"tool.exe", "theirs");
+    std::filesystem::create_directories(std::filesystem::path(s.dir.path() / c.link).parent_path());
+    test_common::UnixLink link(s.dir.path() / c.link, *c.target ? other / c.target : other);
+    ASSERT_TRUE(link.made());
+
+    int before = s.server.requests("/pkg/");
+    const norvane::ExtensionDownload extension{source_on(s.server.base()), s.pipeline, "pkg", "vss",
+                                               "windows.manifest", "2.0", module_content, s.install};
+    norvane::VoidResult written = c.extension ? norvane::copy_extension_file_step(extension, quick)
+                                              : norvane::download_component_file_step(
+                                                    s.download("bin/tool.exe", "ours"), quick);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind(), norvane::Error::Kind::IO) << written.error().debug();
+    EXPECT_NE(written.error().debug().find("refusing "), std::string::npos) << written.error().debug();
+    EXPECT_EQ(s.server.requests("/pkg/") - before, c.requests);
+    EXPECT_EQ(files_below(other), std::vector<std::string>{"tool.exe"});
+    EXPECT_EQ(read_file(other / L"tool.exe"), "theirs");
+  }
+}
+
 // ---- prerequisites ------------------------------------------------------
 
 // Trusts the test root for this user while it lives.

@@ -1,6 +1,7 @@
 // The plan as data: texts, weights and order of the steps, and what planning
 // refuses before anything is written.
 #include <gtest/gtest.h>
+#include <functional>
 #include <optional>
 #include <windows.h>
 #include <shellapi.h>
@@ -279,6 +280,74 @@ TEST(Removal, RemovesFilesAndEmptiedFoldersButNeverThePublisherSetup) {
   auto escaped = norvane::remove_file_step(install, "../../outside.txt");
   EXPECT_FALSE(escaped);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / L"outside.txt"));
+}
+
+// A removal led by a folder the user controls must not reach another
+// product's files through a link: each such path is refused at once (no
+// retries) with an IO error naming it, and nothing it leads to is deleted.
+// Wine makes no Windows links; a Unix link in the prefix stands in for one.
+TEST(Removal, NeverDeletesThroughALink) {
+  using Remove = std::function<norvane::VoidResult(const std::filesystem::path& install)>;
+  struct Case {
+    const char* name;
+    const wchar_t* link;    // below the publisher folder
+    const wchar_t* target;  // below the other product's folder
+    const wchar_t* removed; // the path the error names, below the publisher folder
+    Remove remove;
+  };
+  auto file = [](const char* target) {
+    return [target](const std::filesystem::path& install) { return norvane::remove_file_step(install, target); };
+  };
+  const Case cases[] = {
+      {"a file link", L"Product\\bin\\tool.exe", L"tool.exe", L"Product\\bin\\tool.exe", file("bin/tool.exe")},
+      {"a folder link on the way", L"Product\\bin", L"", L"Product\\bin\\data.txt", file("bin/data.txt")},
+      {"the install folder a link", L"Product", L"", L"Product\\data.txt", file("data.txt")},
+      {"an empty folder link", L"Product\\cache", L"empty", L"Product\\cache",
+       [](const std::filesystem::path& install) { return norvane::remove_with_retry(install, L"cache"); }},
+      {"the Extension folder a link", L"Product\\Extension", L"ext", L"Product\\Extension",
+       [](const std::filesystem::path& install) {
+         norvane::Plan plan;
+         norvane::add_path_removal_steps(plan, std::make_shared<const norvane::StepStatus>(), "{}", install,
+                                         L"Extension");
+         return norvane::run_plan(std::move(plan));
+       }},
+      {"the kept manifest a link", L"Product\\manifest.json", L"data.txt", L"Product\\manifest.json",
+       [](const std::filesystem::path& install) { return norvane::remove_manifest_step(install); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto other = dir.path() / L"Other";
+    for (const wchar_t* name : {L"tool.exe", L"data.txt", L"ext\\e.bin"}) write_file(other / name, "theirs");
+    std::filesystem::create_directories(other / L"empty");
+    auto publisher = dir.path() / L"Pub";
+    auto install = publisher / L"Product";
+    std::filesystem::create_directories(std::filesystem::path(publisher / c.link).parent_path());
+    write_file(publisher / L"setup.exe", "setup");
+    const std::wstring_view link(c.link);
+    if (link != L"Product" && !link.ends_with(L"manifest.json")) write_file(install / L"manifest.json", "{}");
+    // Removed before its folder: a Windows call on it would act on its target.
+    test_common::UnixLink made(publisher / c.link, *c.target ? other / c.target : other);
+    ASSERT_TRUE(made.made());
+
+    auto removed = c.remove(install);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().kind(), norvane::Error::Kind::IO);
+    EXPECT_NE(removed.error().debug().find(norvane::to_utf8((publisher / c.removed).wstring())), std::string::npos)
+        << removed.error().debug();
+    EXPECT_EQ(files_below(other), (std::vector<std::string>{"data.txt", "ext/e.bin", "tool.exe"}));
+    EXPECT_TRUE(std::filesystem::is_directory(other / L"empty"));
+  }
+
+  // A link to a file of the package's own: whatever becomes of the link, the
+  // file it points to stays until its own step.
+  TempDir dir;
+  auto install = dir.path() / L"Product";
+  write_file(install / L"real.dll", "real");
+  test_common::UnixLink alias(install / L"alias.dll", install / L"real.dll");
+  ASSERT_TRUE(alias.made());
+  (void)norvane::remove_file_step(install, "alias.dll");
+  EXPECT_EQ(read_file(install / L"real.dll"), "real");
 }
 
 TEST(Removal, ALockedFileFailsAfterItsAttemptsAndGoesOnceReleased) {

@@ -506,6 +506,41 @@ TEST(Worker, RunsWhatTheUserCanChangeWithTheUsersLimitedToken) {
   std::filesystem::remove_all(local_app_data() / to_utf16(f.publisher));
 }
 
+// An all-users installation over a per-user one removes the per-user files
+// with administrator rights, led by the user's kept manifest. A folder of
+// that installation replaced by a link to another product's folder must not
+// take that product's files along: the removal fails naming the link, and
+// nothing is installed. A Unix link stands in for a Windows one.
+TEST(Worker, RemovingAPerUserInstallationNeverFollowsALink) {
+  ASSERT_TRUE(norvane::is_elevated());
+  Fixture f;
+  const std::string id = unique_name("pkglinked");
+  auto manifest = manifest_json(id, "2.0", f.publisher, "Product", {{{"files", {{{"targetPath", "bin/data.txt"}}}}}});
+  std::string kept = f.source.add(manifest, {{"bin/data.txt", "ours"}});
+  auto user_install = local_app_data() / to_utf16(f.publisher) / L"Product";
+  write_file(user_install / L"manifest.json", kept);
+  ASSERT_TRUE(norvane::RegistryKey::create(norvane::RegistryRoot::CurrentUser, uninstall_root + id + "-entry",
+                                           norvane::RegistryView::View64)
+                  ->set_string("DisplayVersion", "2.0"));
+  auto other = program_files() / to_utf16("NrTest Other " + id);
+  write_file(other / L"bin" / L"data.txt", "theirs");
+  {
+    test_common::UnixLink link(user_install / L"bin", other / L"bin");
+    ASSERT_TRUE(link.made());
+    auto result = run(setup_exe(), "--install=" + id + " --silent " + f.source_arg());
+    EXPECT_NE(result.exit_code, 0u);
+    const std::string named = to_utf8((user_install / L"bin" / L"data.txt").wstring());
+    EXPECT_NE((result.out + result.err).find("refusing " + named), std::string::npos) << result.out << result.err;
+  }
+  EXPECT_EQ(read_file(other / L"bin" / L"data.txt"), "theirs");
+  EXPECT_FALSE(reg_key_exists(true, uninstall_root + id + "-entry")) << "nothing installed";
+
+  (void)norvane::RegistryKey::delete_tree(norvane::RegistryRoot::CurrentUser, uninstall_root + id + "-entry",
+                                          norvane::RegistryView::View64);
+  for (const auto& folder : {other, program_files() / to_utf16(f.publisher), local_app_data() / to_utf16(f.publisher)})
+    std::filesystem::remove_all(folder);
+}
+
 BOOL WINAPI identification_only(HANDLE, DWORD, LPSECURITY_ATTRIBUTES, SECURITY_IMPERSONATION_LEVEL, TOKEN_TYPE,
                                 PHANDLE) {
   SetLastError(ERROR_BAD_IMPERSONATION_LEVEL);

@@ -1,0 +1,104 @@
+#include "io/link_guard.hpp"
+
+#include <windows.h>
+
+#include "io/file_location.hpp"
+#include "io/handle.hpp"
+#include "io/path.hpp"
+
+namespace norvane {
+namespace {
+
+// The link itself when the path ends in one; folders too.
+OwnedHandle open_unfollowed(const std::filesystem::path& path, DWORD access) {
+  return OwnedHandle(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+bool exists_unfollowed(const std::filesystem::path& path) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+bool same_location(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return lies_within(a, b) && lies_within(b, a);
+}
+
+// The final path of the nearest part of `path` that exists, with the parts
+// that do not exist yet appended.
+Result<std::filesystem::path> resolved(const std::filesystem::path& path) {
+  std::filesystem::path rest;
+  for (auto at = path;; at = at.parent_path()) {
+    if (exists_unfollowed(at)) {
+      auto where = final_folder_path(at);
+      if (!where) return where;
+      return rest.empty() ? *where : *where / rest;
+    }
+    if (at == at.parent_path() || at.parent_path().empty())
+      return fail(Error::io(IoKind::NotFound, "no part of " + path_to_utf8(path) + " exists"));
+    rest = rest.empty() ? at.filename() : at.filename() / rest;
+  }
+}
+
+Error refused(const std::filesystem::path& path, const std::filesystem::path& where) {
+  return Error::io(IoKind::Other, "refusing " + path_to_utf8(path) + ": it is a link or lies behind one (it leads to " +
+                                      path_to_utf8(where) + ")");
+}
+
+}  // namespace
+
+Result<LinkGuard> LinkGuard::below(const std::filesystem::path& folder) {
+  auto parent = resolved(folder.parent_path());
+  if (!parent) return fail(parent.error());
+  return LinkGuard(folder, *parent / folder.filename());
+}
+
+Result<std::filesystem::path> LinkGuard::expected(const std::filesystem::path& path) const {
+  auto relative = path.lexically_normal().lexically_relative(folder_.lexically_normal());
+  if (relative.empty() || *relative.begin() == L"..")
+    return fail(Error::io(IoKind::Other, "refusing " + path_to_utf8(path) + ": it is not below " +
+                                             path_to_utf8(folder_)));
+  return relative == L"." ? location_ : location_ / relative;
+}
+
+VoidResult LinkGuard::check_handle(void* handle, const std::filesystem::path& path) const {
+  auto want = expected(path);
+  if (!want) return fail(want.error());
+  auto where = final_path(handle);
+  if (!where) return fail(where.error());
+  if (!same_location(*where, *want)) return fail(refused(path, *where));
+  return {};
+}
+
+VoidResult LinkGuard::check(const std::filesystem::path& path) const {
+  if (auto want = expected(path); !want) return fail(want.error());
+  for (auto at = path;; at = at.parent_path()) {
+    // Above the folder all was resolved when the guard was made.
+    if (!expected(at)) return {};
+    if (OwnedHandle handle = open_unfollowed(at, 0)) return check_handle(handle.get(), at);
+    if (exists_unfollowed(at)) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(at)));
+  }
+}
+
+VoidResult LinkGuard::make_folder(const std::filesystem::path& folder,
+                                  std::initializer_list<std::filesystem::path> files) const {
+  if (auto checked = check(folder); !checked) return checked;
+  if (auto made = create_folders(folder); !made) return made;
+  for (const auto& file : files)
+    if (auto checked = check(file); !checked) return checked;
+  return {};
+}
+
+VoidResult LinkGuard::remove(const std::filesystem::path& path) const {
+  OwnedHandle handle = open_unfollowed(path, DELETE);
+  if (!handle) return fail(Error::io_from_last_error("cannot remove " + path_to_utf8(path)));
+  if (auto checked = check_handle(handle.get(), path); !checked) return checked;
+  FILE_DISPOSITION_INFO dispose{TRUE};
+  if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &dispose, sizeof dispose))
+    return fail(Error::io_from_last_error("cannot remove " + path_to_utf8(path)));
+  return {};
+}
+
+}  // namespace norvane
