@@ -3,8 +3,6 @@
 // runtime's mutex of this toolchain.
 #pragma once
 
-#include <windows.h>
-
 namespace norvane {
 
 class SlimLock {
@@ -13,12 +11,12 @@ class SlimLock {
   SlimLock(const SlimLock&) = delete;
   SlimLock& operator=(const SlimLock&) = delete;
 
-  void lock() { AcquireSRWLockExclusive(&lock_); }
-  void unlock() { ReleaseSRWLockExclusive(&lock_); }
+  void lock();
+  void unlock();
 
  private:
   friend class SlimCondition;
-  SRWLOCK lock_ = SRWLOCK_INIT;
+  void* lock_ = nullptr;  // an SRWLOCK, kept out of this header
 };
 
 class SlimCondition {
@@ -27,15 +25,16 @@ class SlimCondition {
   SlimCondition(const SlimCondition&) = delete;
   SlimCondition& operator=(const SlimCondition&) = delete;
 
-  // `lock` is held on entry and on return.
+  // `lock` (a std::unique_lock of a SlimLock) is held on entry and on return.
   template <typename Lock, typename Predicate>
   void wait(Lock& lock, Predicate ready) {
-    while (!ready()) SleepConditionVariableSRW(&condition_, &lock.mutex()->lock_, INFINITE, 0);
+    while (!ready()) sleep(*lock.mutex());
   }
-  void notify_all() { WakeAllConditionVariable(&condition_); }
+  void notify_all();
 
  private:
-  CONDITION_VARIABLE condition_ = CONDITION_VARIABLE_INIT;
+  void sleep(SlimLock& lock);
+  void* condition_ = nullptr;  // a CONDITION_VARIABLE
 };
 
 }  // namespace norvane
