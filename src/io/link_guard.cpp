@@ -42,6 +42,13 @@ Result<std::filesystem::path> resolved(const std::filesystem::path& path) {
   }
 }
 
+// The attribute alone: GetFileInformationByHandle costs a volume query.
+bool is_link(void* handle) {
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info) &&
+         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 Error refused(const std::filesystem::path& path, const std::filesystem::path& where) {
   return Error::io(IoKind::Other, "refusing " + path_to_utf8(path) + ": it is a link or lies behind one (it leads to " +
                                       path_to_utf8(where) + ")");
@@ -84,10 +91,28 @@ VoidResult LinkGuard::check(const std::filesystem::path& path) const {
 
 VoidResult LinkGuard::make_folder(const std::filesystem::path& folder,
                                   std::initializer_list<std::filesystem::path> files) const {
-  if (auto checked = check(folder); !checked) return checked;
-  if (auto made = create_folders(folder); !made) return made;
-  for (const auto& file : files)
+  // Each file is written once per folder check: an existing folder is
+  // checked on its own handle, a missing one where its nearest part exists
+  // and again once made.
+  // Written into, a link at the end would be followed: refused as well.
+  if (OwnedHandle handle = open_unfollowed(folder, 0)) {
+    if (is_link(handle.get())) return fail(refused(folder, folder));
+    if (auto checked = check_handle(handle.get(), folder); !checked) return checked;
+  } else {
+    if (auto checked = check(folder); !checked) return checked;
+    if (auto made = create_folders(folder); !made) return made;
+    if (auto checked = check(folder); !checked) return checked;
+  }
+  for (const auto& file : files) {
+    if (OwnedHandle handle = open_unfollowed(file, 0)) {
+      if (is_link(handle.get())) return fail(refused(file, file));
+      if (auto checked = check_handle(handle.get(), file); !checked) return checked;
+      continue;
+    }
+    // Not there: it will lie in the folder just checked.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND && file.parent_path() == folder) continue;
     if (auto checked = check(file); !checked) return checked;
+  }
   return {};
 }
 
