@@ -91,10 +91,10 @@ VoidResult LinkGuard::check(const std::filesystem::path& path) const {
 
 VoidResult LinkGuard::make_folder(const std::filesystem::path& folder,
                                   std::initializer_list<std::filesystem::path> files) const {
-  // Each file is written once per folder check: an existing folder is
-  // checked on its own handle, a missing one where its nearest part exists
-  // and again once made.
-  // Written into, a link at the end would be followed: refused as well.
+  // One check of the folder serves its files: an existing folder is checked
+  // on its own handle, a missing one where its nearest part exists and again
+  // once made. A link at the end of a path written into would be followed,
+  // so it is refused as well.
   if (OwnedHandle handle = open_unfollowed(folder, 0)) {
     if (is_link(handle.get())) return fail(refused(folder, folder));
     if (auto checked = check_handle(handle.get(), folder); !checked) return checked;
