@@ -43,18 +43,21 @@ VoidResult move_back(const std::filesystem::path& aside, const std::filesystem::
   return {};
 }
 
-void discard_moved_aside(const std::filesystem::path& aside) {
+void discard_moved_aside(const LinkGuard& guard, const std::filesystem::path& aside) {
+  if (!guard.check(aside)) return;
   // A running image cannot be deleted, only renamed.
-  if (!DeleteFileW(aside.c_str())) MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  if (!guard.remove(aside)) MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-void remove_moved_aside(const std::filesystem::path& folder, std::wstring_view name) {
+VoidResult remove_moved_aside(const LinkGuard& guard, const std::filesystem::path& folder, std::wstring_view name) {
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (!is_moved_aside_name(it->path().filename().wstring(), name)) continue;
-    DeleteFileW(it->path().c_str());  // still held: a later run tries again
+    if (auto checked = guard.check(it->path()); !checked) return checked;
+    (void)guard.remove(it->path());  // still held: a later run tries again
   }
+  return {};
 }
 
 }  // namespace norvane
