@@ -32,8 +32,7 @@ std::vector<std::wstring> planted_names() {
   return names;
 }
 
-// A copy of setup.exe in a folder full of planted libraries, and the
-// environment that makes Wine prefer them, while it lives.
+// A copy of setup.exe in a folder full of planted libraries, while it lives.
 struct PlantedFolder {
   TempDir dir;
   std::filesystem::path folder = dir.path() / L"Downloads";
