@@ -259,6 +259,7 @@ bool is_blank(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
 TextLayout layout_text(std::string_view text, const TextStyle& style, float max_width, bool wrap) {
   TextLayout out;
   out.style = style;
+  out.text = std::string(text);
   const FontFace* face = FontRegistry::shared().match(style.family, style.weight);
   out.face = face;
   if (!face) {
@@ -376,7 +377,14 @@ void draw_text_line(Canvas& canvas, const TextLayout& layout, std::size_t line, 
   // reach beyond their line).
   const float margin = layout.line_height * scale;
   if (dev.y + 2 * margin < clip.y || dev.y - margin > clip.bottom()) return;
-  for (const auto& g : layout.lines[line].glyphs) {
+  const TextLine& shown = layout.lines[line];
+  if (const TextProbe* probe = canvas.text_probe()) {
+    const std::size_t begin = std::min<std::size_t>(shown.begin, layout.text.size());
+    std::string text = layout.text.substr(begin, std::max<std::size_t>(begin, shown.end) - begin);
+    const float x0 = shown.glyphs.empty() ? 0 : shown.glyphs.front().x;
+    (*probe)({std::move(text), {dev.x + x0 * scale, dev.y, (shown.width - x0) * scale, layout.line_height * scale}, clip});
+  }
+  for (const auto& g : shown.glyphs) {
     const float pen = dev.x + g.x * scale;
     const float fl = std::floor(pen);
     int sub = static_cast<int>(std::lround((pen - fl) * GlyphAtlas::subpixels));

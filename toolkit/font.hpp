@@ -65,6 +65,7 @@ struct TextLine {
 struct TextLayout {
   const FontFace* face = nullptr;
   TextStyle style;
+  std::string text;  // what was laid out; the lines' byte ranges refer to it
   std::vector<TextLine> lines;
   float width = 0;        // widest line
   float height = 0;       // lines * line_height (one line for an empty text)
