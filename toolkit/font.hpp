@@ -77,8 +77,11 @@ struct TextLayout {
   std::uint32_t offset_at_x(std::size_t line, float x) const;
 };
 
-// Lays out UTF-8 text; with wrap, lines break at word boundaries (blanks)
-// so that they fit max_width where a word allows; "\n" always breaks.
+// Lays out UTF-8 text; with wrap, lines break at word boundaries (blanks) so
+// that they fit max_width; a word wider than the line breaks after its last
+// path separator ("\\" or "/") that fits, else before the first character
+// that does not fit, so that every character stays within max_width (a
+// single character wider than it keeps a line of its own); "\n" always breaks.
 TextLayout layout_text(std::string_view text, const TextStyle& style, float max_width = unbounded, bool wrap = false);
 
 // Draws one line of a layout with its pen starting at `origin` (logical:
