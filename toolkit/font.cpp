@@ -392,6 +392,55 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, float max_
   return out;
 }
 
+TextLayout layout_text_elided(std::string_view text, const TextStyle& style, float max_width) {
+  TextLayout out = layout_text(text, style);
+  const FontFace* face = out.face;
+  if (!face || !(out.width > max_width + 0.01f)) return out;
+  const float scale = face->em_scale * style.size;
+  const float ls = style.letter_spacing;
+  std::vector<int> mark;
+  if (const int g = face->glyph(0x2026)) mark = {g};
+  else mark.assign(3, face->glyph('.'));
+  auto plain_advance = [&](int g) { return face->advance(g) * scale + ls; };
+  float mark_width = -ls;
+  for (std::size_t k = 0; k < mark.size(); ++k)
+    mark_width += plain_advance(mark[k]) + (k + 1 < mark.size() ? face->kern(mark[k], mark[k + 1]) * scale : 0.f);
+
+  out.width = 0;
+  for (auto& l : out.lines) {
+    if (l.width > max_width + 0.01f) {
+      // The pen where the ellipsis starts when the first n glyphs stay.
+      auto mark_x = [&](std::size_t n) {
+        if (n == 0) return 0.f;
+        const PlacedGlyph& last = l.glyphs[n - 1];
+        return last.x + plain_advance(last.glyph) + face->kern(last.glyph, mark.front()) * scale;
+      };
+      auto cut_offset = [&](std::size_t n) { return n < l.glyphs.size() ? l.glyphs[n].offset : l.end; };
+      std::size_t n = l.glyphs.size();
+      while (n > 0 && (mark_x(n) + mark_width > max_width + 0.01f ||
+                       (n < l.glyphs.size() && !cluster_starts(text, l.glyphs, n, char_at(text, cut_offset(n)))) ||
+                       is_blank(char_at(text, l.glyphs[n - 1].offset))))
+        --n;
+      const std::uint32_t cut = cut_offset(n);
+      float pen = mark_x(n);
+      if (n > 0) l.glyphs[n - 1].advance = pen - l.glyphs[n - 1].x;
+      l.glyphs.resize(n);
+      l.end = cut;
+      if (pen + mark_width <= max_width + 0.01f) {
+        for (std::size_t k = 0; k < mark.size(); ++k) {
+          const float kern = k + 1 < mark.size() ? face->kern(mark[k], mark[k + 1]) * scale : 0.f;
+          l.glyphs.push_back({mark[k], pen, plain_advance(mark[k]) + kern, cut});
+          pen += plain_advance(mark[k]) + kern;
+        }
+        l.elided = true;
+      }
+      l.width = l.glyphs.empty() ? 0 : l.glyphs.back().x + l.glyphs.back().advance - ls;
+    }
+    out.width = std::max(out.width, l.width);
+  }
+  return out;
+}
+
 float TextLayout::x_of_offset(std::size_t line, std::uint32_t offset) const {
   if (line >= lines.size()) return 0;
   const auto& l = lines[line];
@@ -424,6 +473,7 @@ void draw_text_line(Canvas& canvas, const TextLayout& layout, std::size_t line, 
   if (const TextProbe* probe = canvas.text_probe()) {
     const std::size_t begin = std::min<std::size_t>(shown.begin, layout.text.size());
     std::string text = layout.text.substr(begin, std::max<std::size_t>(begin, shown.end) - begin);
+    if (shown.elided) text += "\u2026";
     const float x0 = shown.glyphs.empty() ? 0 : shown.glyphs.front().x;
     (*probe)({std::move(text), {dev.x + x0 * scale, dev.y, (shown.width - x0) * scale, layout.line_height * scale}, clip});
   }

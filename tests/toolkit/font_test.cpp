@@ -134,6 +134,55 @@ TEST(Font, AWordWiderThanTheLineBreaksAtSeparatorsFirst) {
   EXPECT_EQ(text_of(moved, 0), "Error");
 }
 
+TEST(Font, BreaksAndCutsKeepMarksWithTheirCharacter) {
+  tk_test::register_fonts();
+  std::string accented;
+  for (int i = 0; i < 40; ++i) accented += "e\u0301";
+  const tk::TextLayout wrapped = tk::layout_text(accented, inter(), 50, true);
+  ASSERT_GE(wrapped.lines.size(), 2u);
+  for (std::size_t i = 1; i < wrapped.lines.size(); ++i) EXPECT_EQ(wrapped.text[wrapped.lines[i].begin], 'e');
+  const tk::TextLayout cut = tk::layout_text_elided(accented, inter(), 50);
+  ASSERT_TRUE(cut.lines[0].elided);
+  EXPECT_EQ(cut.text[cut.lines[0].end], 'e');
+}
+
+TEST(Font, AnElidedLineEndsWithAnEllipsisWithinTheWidth) {
+  tk_test::register_fonts();
+  const std::string key = "clé d’authentification paramétrée";
+  const float natural = tk::layout_text(key, inter()).width;
+  // Fits: unchanged.
+  const tk::TextLayout whole = tk::layout_text_elided(key, inter(), natural + 1);
+  EXPECT_FALSE(whole.lines[0].elided);
+  EXPECT_FLOAT_EQ(whole.width, natural);
+  for (const float width : {200.f, 120.f, 30.f}) {
+    SCOPED_TRACE(width);
+    const tk::TextLayout l = tk::layout_text_elided(key, inter(), width);
+    ASSERT_EQ(l.lines.size(), 1u);
+    const tk::TextLine& line = l.lines[0];
+    EXPECT_TRUE(line.elided);
+    EXPECT_LE(line.width, width + 0.01f);
+    // The characters kept are the start of the text, as many as fit.
+    const std::string kept = text_of(l, 0);
+    EXPECT_TRUE(key.starts_with(kept));
+    if (!kept.empty()) {
+      EXPECT_NE(kept.back(), ' ');
+    }
+    // One character more (with the blanks before it) would not fit.
+    std::size_t more = kept.size();
+    while (more < key.size() && key[more] == ' ') ++more;
+    do ++more;
+    while (more < key.size() && (static_cast<unsigned char>(key[more]) & 0xc0) == 0x80);
+    EXPECT_GT(tk::layout_text(key.substr(0, more) + "\u2026", inter()).width, width);
+  }
+  // A blank before the cut is left out: "tous les…", not "tous les …".
+  const float at_blank = tk::layout_text("tous les \u2026", inter()).width + 0.5f;
+  EXPECT_EQ(text_of(tk::layout_text_elided("tous les utilisateurs", inter(), at_blank), 0), "tous les");
+  // Too narrow for the ellipsis itself: nothing.
+  const tk::TextLayout none = tk::layout_text_elided(key, inter(), 3);
+  EXPECT_TRUE(none.lines[0].glyphs.empty());
+  EXPECT_EQ(none.width, 0);
+}
+
 TEST(Font, CaretOffsetsMapToPositions) {
   tk_test::register_fonts();
   auto l = tk::layout_text("abc", inter());
