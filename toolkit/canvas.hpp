@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "toolkit/geometry.hpp"
@@ -25,6 +27,16 @@ struct Mask {
   int width = 0, height = 0, stride = 0;
 };
 
+// A line of text as drawn, in device pixels: the text (an ellipsis included),
+// the extent its glyphs' advances cover and the clip it was drawn under.
+// Tests use it to check that every text fits where it is drawn.
+struct DrawnText {
+  std::string text;
+  Rect extent;
+  Rect clip;
+};
+using TextProbe = std::function<void(const DrawnText&)>;
+
 class Canvas {
  public:
   // `scale` maps logical to device pixels.
@@ -33,6 +45,9 @@ class Canvas {
   // takes from and returns to it).
   using LayerPool = std::vector<std::vector<std::uint32_t>>;
   void set_layer_pool(LayerPool* pool) { pool_ = pool; }
+  // Told of every text line drawn (optional, not owned).
+  void set_text_probe(const TextProbe* probe) { probe_ = probe; }
+  const TextProbe* text_probe() const { return probe_; }
 
   float scale() const { return scale_; }
   int width() const { return base_.width; }
@@ -93,6 +108,7 @@ class Canvas {
   std::vector<Layer> layers_;
   std::vector<float> accumulation_;
   LayerPool* pool_ = nullptr;
+  const TextProbe* probe_ = nullptr;
 };
 
 // An offscreen pixel buffer that owns its pixels.

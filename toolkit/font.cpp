@@ -254,11 +254,30 @@ const FontFace* FontRegistry::match(std::string_view family, int weight) {
 
 namespace {
 bool is_blank(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
+bool is_path_separator(char32_t c) { return c == '\\' || c == '/'; }
+constexpr char32_t zero_width_joiner = 0x200D;
+// Marks and selectors that belong to the character before them: a line
+// neither breaks nor is cut before one (nor after a joiner).
+bool continues_cluster(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
+         c == zero_width_joiner || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+char32_t char_at(std::string_view text, std::uint32_t offset) {
+  std::size_t i = offset;
+  return i < text.size() ? decode_utf8(text, i) : 0;
+}
+// Whether a line may end before glyph `at` (`next` is that glyph's character).
+bool cluster_starts(std::string_view text, const std::vector<PlacedGlyph>& glyphs, std::size_t at, char32_t next) {
+  if (at == 0) return true;
+  return !continues_cluster(next) && char_at(text, glyphs[at - 1].offset) != zero_width_joiner;
+}
 }  // namespace
 
 TextLayout layout_text(std::string_view text, const TextStyle& style, float max_width, bool wrap) {
   TextLayout out;
   out.style = style;
+  out.text = std::string(text);
   const FontFace* face = FontRegistry::shared().match(style.family, style.weight);
   out.face = face;
   if (!face) {
@@ -273,12 +292,57 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, float max_
   TextLine line;
   int previous = -1;
   float pen = 0;
-  // Index in line.glyphs just after the last blank, and that blank's offset.
-  std::size_t break_at = 0;
-  bool has_break = false;
-  std::uint32_t break_offset = 0;
 
   auto finish = [&](TextLine& l) { out.lines.push_back(std::move(l)); };
+
+  // Where the line may end before the character `next` that overflows it:
+  // after its last blank, else after its last path separator, else before
+  // the character cluster that `next` belongs to. 0: it cannot end there.
+  struct Break {
+    std::size_t at = 0;
+    bool blank = false;
+  };
+  auto break_point = [&](char32_t next) -> Break {
+    const auto& g = line.glyphs;
+    // Blanks that indent the line are no word boundary.
+    std::size_t first_word = 0;
+    while (first_word < g.size() && is_blank(char_at(text, g[first_word].offset))) ++first_word;
+    for (std::size_t k = g.size(); k-- > first_word + 1;)
+      if (is_blank(char_at(text, g[k].offset))) return {k + 1, true};
+    for (std::size_t k = g.size(); k-- > 0;)
+      if (is_path_separator(char_at(text, g[k].offset))) return {k + 1, false};
+    std::size_t at = g.size();
+    char32_t c = next;
+    while (at > 0 && !cluster_starts(text, g, at, c)) c = char_at(text, g[--at].offset);
+    return {at, false};
+  };
+  // Ends the line before glyph `at`; that glyph and those after it (or the
+  // character at `pending_offset`, when none) start the next line.
+  auto split = [&](Break b, std::uint32_t pending_offset) {
+    TextLine next;
+    const bool moves = b.at < line.glyphs.size();
+    next.begin = moves ? line.glyphs[b.at].offset : pending_offset;
+    const float shift = moves ? line.glyphs[b.at].x : pen;
+    for (std::size_t k = b.at; k < line.glyphs.size(); ++k) {
+      PlacedGlyph moved = line.glyphs[k];
+      moved.x -= shift;
+      next.glyphs.push_back(moved);
+    }
+    line.glyphs.resize(b.at);
+    line.end = next.begin;
+    if (b.blank) {
+      // The blanks that end the line are not part of it.
+      while (!line.glyphs.empty() && is_blank(char_at(text, line.glyphs.back().offset))) {
+        line.end = line.glyphs.back().offset;
+        line.glyphs.pop_back();
+      }
+    }
+    // Nothing follows the line's last glyph any more: no kerning after it.
+    if (!line.glyphs.empty()) line.glyphs.back().advance = face->advance(line.glyphs.back().glyph) * scale + ls;
+    finish(line);
+    line = std::move(next);
+    pen -= shift;
+  };
 
   std::size_t i = 0;
   while (i < text.size()) {
@@ -292,7 +356,6 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, float max_
       line.begin = static_cast<std::uint32_t>(i);
       previous = -1;
       pen = 0;
-      has_break = false;
       continue;
     }
     const int g = face->glyph(c);
@@ -302,34 +365,17 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, float max_
       pen += k;
     }
     PlacedGlyph pg{g, pen, face->advance(g) * scale + ls, offset};
-    if (wrap && !is_blank(c) && has_break && pen + pg.advance - ls > max_width + 0.01f) {
-      // Move the glyphs after the last blank to a new line.
-      TextLine next;
-      next.begin = break_offset + 1;
-      const float shift = break_at < line.glyphs.size() ? line.glyphs[break_at].x : pen;
-      for (std::size_t k = break_at; k < line.glyphs.size(); ++k) {
-        PlacedGlyph moved = line.glyphs[k];
-        moved.x -= shift;
-        next.glyphs.push_back(moved);
-      }
-      line.glyphs.resize(break_at);
-      // Drop the blank(s) that ended the line.
-      while (!line.glyphs.empty() && line.glyphs.back().offset >= break_offset) line.glyphs.pop_back();
-      line.end = break_offset;
-      finish(line);
-      line = std::move(next);
-      pen -= shift;
+    // Blanks may hang past the end; anything else moves on to a new line,
+    // as often as the part moved still does not fit.
+    while (wrap && !is_blank(c) && pen + pg.advance - ls > max_width + 0.01f) {
+      const Break b = break_point(c);
+      if (b.at == 0) break;
+      split(b, offset);
       pg.x = pen;
-      has_break = false;
     }
     line.glyphs.push_back(pg);
     pen += pg.advance;
     previous = g;
-    if (wrap && is_blank(c)) {
-      has_break = true;
-      break_at = line.glyphs.size();
-      break_offset = offset;
-    }
   }
   line.end = static_cast<std::uint32_t>(text.size());
   finish(line);
@@ -338,13 +384,60 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, float max_
   out.width = 0;
   for (auto& l : out.lines) {
     std::size_t n = l.glyphs.size();
-    while (n > 0 && l.glyphs[n - 1].offset < text.size() && is_blank(static_cast<unsigned char>(text[l.glyphs[n - 1].offset])) &&
-           wrap)
-      --n;
+    while (wrap && n > 0 && is_blank(char_at(text, l.glyphs[n - 1].offset))) --n;
     l.width = n ? l.glyphs[n - 1].x + l.glyphs[n - 1].advance - ls : 0;
     out.width = std::max(out.width, l.width);
   }
   out.height = out.line_height * static_cast<float>(std::max<std::size_t>(1, out.lines.size()));
+  return out;
+}
+
+TextLayout layout_text_elided(std::string_view text, const TextStyle& style, float max_width) {
+  TextLayout out = layout_text(text, style);
+  const FontFace* face = out.face;
+  if (!face || !(out.width > max_width + 0.01f)) return out;
+  const float scale = face->em_scale * style.size;
+  const float ls = style.letter_spacing;
+  std::vector<int> mark;
+  if (const int g = face->glyph(0x2026)) mark = {g};
+  else mark.assign(3, face->glyph('.'));
+  auto plain_advance = [&](int g) { return face->advance(g) * scale + ls; };
+  float mark_width = -ls;
+  for (std::size_t k = 0; k < mark.size(); ++k)
+    mark_width += plain_advance(mark[k]) + (k + 1 < mark.size() ? face->kern(mark[k], mark[k + 1]) * scale : 0.f);
+
+  out.width = 0;
+  for (auto& l : out.lines) {
+    if (l.width > max_width + 0.01f) {
+      // The pen where the ellipsis starts when the first n glyphs stay.
+      auto mark_x = [&](std::size_t n) {
+        if (n == 0) return 0.f;
+        const PlacedGlyph& last = l.glyphs[n - 1];
+        return last.x + plain_advance(last.glyph) + face->kern(last.glyph, mark.front()) * scale;
+      };
+      auto cut_offset = [&](std::size_t n) { return n < l.glyphs.size() ? l.glyphs[n].offset : l.end; };
+      std::size_t n = l.glyphs.size();
+      while (n > 0 && (mark_x(n) + mark_width > max_width + 0.01f ||
+                       (n < l.glyphs.size() && !cluster_starts(text, l.glyphs, n, char_at(text, cut_offset(n)))) ||
+                       is_blank(char_at(text, l.glyphs[n - 1].offset))))
+        --n;
+      const std::uint32_t cut = cut_offset(n);
+      float pen = mark_x(n);
+      if (n > 0) l.glyphs[n - 1].advance = pen - l.glyphs[n - 1].x;
+      l.glyphs.resize(n);
+      l.end = cut;
+      if (pen + mark_width <= max_width + 0.01f) {
+        for (std::size_t k = 0; k < mark.size(); ++k) {
+          const float kern = k + 1 < mark.size() ? face->kern(mark[k], mark[k + 1]) * scale : 0.f;
+          l.glyphs.push_back({mark[k], pen, plain_advance(mark[k]) + kern, cut});
+          pen += plain_advance(mark[k]) + kern;
+        }
+        l.elided = true;
+      }
+      l.width = l.glyphs.empty() ? 0 : l.glyphs.back().x + l.glyphs.back().advance - ls;
+    }
+    out.width = std::max(out.width, l.width);
+  }
   return out;
 }
 
@@ -376,7 +469,15 @@ void draw_text_line(Canvas& canvas, const TextLayout& layout, std::size_t line, 
   // reach beyond their line).
   const float margin = layout.line_height * scale;
   if (dev.y + 2 * margin < clip.y || dev.y - margin > clip.bottom()) return;
-  for (const auto& g : layout.lines[line].glyphs) {
+  const TextLine& shown = layout.lines[line];
+  if (const TextProbe* probe = canvas.text_probe()) {
+    const std::size_t begin = std::min<std::size_t>(shown.begin, layout.text.size());
+    std::string text = layout.text.substr(begin, std::max<std::size_t>(begin, shown.end) - begin);
+    if (shown.elided) text += "\u2026";
+    const float x0 = shown.glyphs.empty() ? 0 : shown.glyphs.front().x;
+    (*probe)({std::move(text), {dev.x + x0 * scale, dev.y, (shown.width - x0) * scale, layout.line_height * scale}, clip});
+  }
+  for (const auto& g : shown.glyphs) {
     const float pen = dev.x + g.x * scale;
     const float fl = std::floor(pen);
     int sub = static_cast<int>(std::lround((pen - fl) * GlyphAtlas::subpixels));

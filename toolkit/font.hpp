@@ -1,6 +1,7 @@
 // Fonts and text: a font database of faces registered from memory (or taken
-// from the system through GDI), text layout with kerning, letter spacing and
-// word wrapping, and glyph drawing through a cache of rasterised glyphs.
+// from the system through GDI), text layout with kerning, letter spacing,
+// word wrapping and ellipsis cuts, and glyph drawing through a cache of
+// rasterised glyphs.
 #pragma once
 
 #include <cstdint>
@@ -60,11 +61,14 @@ struct TextLine {
   std::vector<PlacedGlyph> glyphs;
   float width = 0;
   std::uint32_t begin = 0, end = 0;  // byte range in the text (trailing blank excluded)
+  // Cut at `end`: the last glyphs are an ellipsis that stands for the rest.
+  bool elided = false;
 };
 
 struct TextLayout {
   const FontFace* face = nullptr;
   TextStyle style;
+  std::string text;  // what was laid out; the lines' byte ranges refer to it
   std::vector<TextLine> lines;
   float width = 0;        // widest line
   float height = 0;       // lines * line_height (one line for an empty text)
@@ -76,9 +80,18 @@ struct TextLayout {
   std::uint32_t offset_at_x(std::size_t line, float x) const;
 };
 
-// Lays out UTF-8 text; with wrap, lines break at word boundaries (blanks)
-// so that they fit max_width where a word allows; "\n" always breaks.
+// Lays out UTF-8 text; with wrap, lines break at word boundaries (blanks) so
+// that they fit max_width; a word wider than the line breaks after its last
+// path separator ("\\" or "/") that fits, else before the first character
+// that does not fit, so that every character stays within max_width (a
+// single character wider than it keeps a line of its own); "\n" always breaks.
 TextLayout layout_text(std::string_view text, const TextStyle& style, float max_width = unbounded, bool wrap = false);
+
+// Lays out text without wrapping; a line wider than max_width keeps the
+// characters that fit before an ellipsis (U+2026, or "..." where the face has
+// none), blanks before the cut left out. A width too small for the ellipsis
+// itself leaves that line empty.
+TextLayout layout_text_elided(std::string_view text, const TextStyle& style, float max_width);
 
 // Draws one line of a layout with its pen starting at `origin` (logical:
 // left end of the line's top edge).

@@ -20,39 +20,47 @@ Color Text::effective_color() const {
   return window() ? window()->palette().foreground : palette_for(ColorScheme::Light).foreground;
 }
 
+Text::Fit Text::fit() const {
+  if (wrap.get() == TextWrap::WordWrap) return Fit::Wrap;
+  return elide.get() ? Fit::Elide : Fit::None;
+}
+
 const TextLayout& Text::layout_for(float w) {
-  const bool wrapping = wrap.get() == TextWrap::WordWrap;
-  const float key_width = wrapping ? w : -1.f;
+  const Fit f = fit();
+  const float key_width = f == Fit::None ? -1.f : w;
   TextStyle s = style();
   const std::string& t = text.get();
-  if (cache_.width != key_width || cache_.wrap != wrapping || !(cache_.style == s) || cache_.text != t ||
-      !cache_.layout.face) {
+  if (cache_.width != key_width || cache_.fit != f || !(cache_.style == s) || cache_.text != t || !cache_.layout.face) {
     cache_.text = t;
     cache_.style = s;
     cache_.width = key_width;
-    cache_.wrap = wrapping;
-    cache_.layout = layout_text(t, s, wrapping ? w : unbounded, wrapping);
+    cache_.fit = f;
+    switch (f) {
+      case Fit::None: cache_.layout = layout_text(t, s); break;
+      case Fit::Wrap: cache_.layout = layout_text(t, s, w, true); break;
+      case Fit::Elide: cache_.layout = layout_text_elided(t, s, w); break;
+    }
   }
   return cache_.layout;
 }
 
 AxisHint Text::measure_horizontal() {
-  // The widest line without wrapping.
-  const bool wrapping = wrap.get() == TextWrap::WordWrap;
+  // The widest line without wrapping or cuts.
+  const Fit f = fit();
   float w;
-  if (wrapping) {
+  if (f != Fit::None) {
     TextStyle s = style();
     const std::string& t = text.get();
     if (natural_.width < 0 || natural_.text != t || !(natural_.style == s)) {
       natural_.text = t;
       natural_.style = s;
-      natural_.width = layout_text(t, s, unbounded, false).width;
+      natural_.width = layout_text(t, s).width;
     }
     w = natural_.width;
   } else {
     w = layout_for(unbounded).width;
   }
-  return {wrapping ? 0.f : w, w, unbounded, 0};
+  return {f == Fit::None ? w : 0.f, w, unbounded, 0};
 }
 
 AxisHint Text::measure_vertical(float w) {

@@ -1,6 +1,7 @@
 // A text element. Unset font settings take the window's defaults and an unset
 // colour the palette's foreground. Text that does not fit overflows its box
-// (unless the element clips).
+// (unless the element clips), or, with `elide`, ends with an ellipsis where
+// it no longer fits.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,9 @@ class Text : public Element {
   Property<HorizontalAlignment> horizontal_alignment{HorizontalAlignment::Left};
   Property<VerticalAlignment> vertical_alignment{VerticalAlignment::Top};
   Property<TextWrap> wrap{TextWrap::NoWrap};
+  // A one-line text wider than its box is cut with an ellipsis within it
+  // (its minimum width is then 0). Ignored while wrapping.
+  Property<bool> elide{false};
 
   // The effective style and colour (defaults resolved).
   TextStyle style() const;
@@ -41,15 +45,17 @@ class Text : public Element {
   std::string label() const override { return text.get(); }
 
  private:
+  enum class Fit : std::uint8_t { None, Wrap, Elide };
+  Fit fit() const;
   struct Cached {
     std::string text;
     TextStyle style;
     float width = -1;
-    bool wrap = false;
+    Fit fit = Fit::None;
     TextLayout layout;
   };
   Cached cache_;
-  // The unwrapped width of a wrapping text.
+  // The natural width of a text that wraps or elides.
   struct Natural {
     std::string text;
     TextStyle style;

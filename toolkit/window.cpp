@@ -71,6 +71,7 @@ void Window::update() {
 
 void Window::render_into(Canvas& canvas) {
   canvas.set_layer_pool(&layer_pool_);
+  canvas.set_text_probe(text_probe_ ? &text_probe_ : nullptr);
   canvas.clear(background.get().value_or(palette().background));
   if (root_) paint_tree(canvas, *root_);
 }

@@ -97,6 +97,8 @@ class Window {
   // Renders into a bitmap (premultiplied), resized to the window's device size.
   void render_to(Bitmap& bitmap);
   VoidResult save_png(const std::string& path_utf8);
+  // Told of every text line the window draws from now on (empty: nobody).
+  void set_text_probe(TextProbe probe) { text_probe_ = std::move(probe); }
   Element* find(std::string_view name) const;
   std::vector<ItemInfo> items() const;
 
@@ -152,6 +154,7 @@ class Window {
   unsigned buttons_ = button_close | button_minimize;
   std::optional<Image> icon_;
   Canvas::LayerPool layer_pool_;
+  TextProbe text_probe_;
 };
 
 }  // namespace tk

@@ -47,9 +47,9 @@ std::unique_ptr<tk::VerticalLayout> title_row_and_description(const tk::Property
     t.name = "title";
     t.text = [&entry] { return entry.get().title; };
     t.vertical_alignment = tk::VerticalAlignment::Bottom;
-    // A title longer than the room is cut at the room's end rather than
-    // drawn over the switch.
-    t.min_width = 0.f;
+    // A title longer than the room ends with an ellipsis at the room's end
+    // rather than running on under the switch.
+    t.elide = true;
     t.clip = true;
   });
   auto version = tk::make<tk::VerticalLayout>(

@@ -23,7 +23,8 @@ tk::ElementPtr dependency_row(MainWindow::State& state, tk::Row<DependencyEntry>
       tk::make<tk::Text>([&row](tk::Text& t) {
         t.name = "dependency_name";
         t.text = [&row] { return row.data.get().name; };
-        t.min_width = 0.f;
+        // Within its 250 px row, not on into the next one.
+        t.elide = true;
       }));
   auto link = std::make_unique<LinkText>(state.resources());
   link->name = "manual_installation";

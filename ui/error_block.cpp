@@ -48,7 +48,7 @@ tk::ElementPtr make_error_block(MainWindow::State& state) {
       tk::make<LargeText>([&state](LargeText& t) {
         t.name = "error_title";
         t.text = [&state] { return state.error_title.get(); };
-        t.min_width = 0.f;
+        t.elide = true;
       }),
       wrapped_text("error_message", state.error_message), wrapped_text("error_kind", state.error_kind),
       std::move(detail));

@@ -22,8 +22,9 @@ ExtensionRow::ExtensionRow() {
         t.name = "extension_description";
         t.text = [this] { return entry.get().description; };
         t.horizontal_stretch = 1.f;
-        // One line within its share of the width.
-        t.min_width = 0.f;
+        // One line within its share of the width, cut with an ellipsis
+        // before the switch.
+        t.elide = true;
         t.clip = true;
       }),
       tk::make<tk::ToggleSwitch>([this](tk::ToggleSwitch& s) {

@@ -35,7 +35,7 @@ tk::ElementPtr make_progress_view(MainWindow::State& state) {
       tk::make<TitleText>([&state](TitleText& t) {
         t.name = "package_title";
         t.text = [&state] { return state.package_title.get(); };
-        t.min_width = 0.f;
+        t.elide = true;
       }),
       tk::make<tk::ProgressIndicator>([&state](tk::ProgressIndicator& p) {
         p.name = "progress_bar";
@@ -45,7 +45,7 @@ tk::ElementPtr make_progress_view(MainWindow::State& state) {
       tk::make<tk::Text>([&state](tk::Text& t) {
         t.name = "step_title";
         t.text = [&state] { return state.step_title.get(); };
-        t.min_width = 0.f;
+        t.elide = true;
       }));
   auto view = tk::make_with<tk::Element>(std::move(watermark), std::move(column));
   view->clip = true;

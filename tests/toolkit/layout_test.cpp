@@ -220,6 +220,36 @@ TEST(Text, WrapsAtWordBoundariesWithinItsWidth) {
   EXPECT_EQ(std::string("Already installed, will be kept").substr(layout.lines[1].begin, 1).front() != ' ', true);
 }
 
+// An eliding text gives up its room to its neighbours and draws within the
+// box it gets: the start of its text and an ellipsis. Its label stays whole.
+TEST(Text, AnElidingTextShrinksAndEndsWithAnEllipsisInItsBox) {
+  tk_test::register_fonts();
+  tk::Window w;
+  const std::string description = "L’extension machines virtuelles et conteneurs d’applications";
+  w.set_content(make<tk::HorizontalLayout>(
+      [](tk::HorizontalLayout& l) {
+        l.width = 300.f;
+        l.spacing = 4.f;
+      },
+      make<tk::Text>([&](tk::Text& t) {
+        t.name = "description";
+        t.text = description;
+        t.elide = true;
+        t.horizontal_stretch = 1.f;
+      }),
+      box("switch", 40.f, 24.f)));
+  w.update();
+  auto& text = *static_cast<tk::Text*>(w.find("description"));
+  EXPECT_EQ(text.horizontal_hint().min, 0);
+  const tk::Rect r = at(w, "description");
+  EXPECT_FLOAT_EQ(r.right(), at(w, "switch").x - 4);
+  const auto& layout = text.layout_for(r.width);
+  ASSERT_EQ(layout.lines.size(), 1u);
+  EXPECT_TRUE(layout.lines[0].elided);
+  EXPECT_LE(layout.width, r.width);
+  EXPECT_EQ(text.label(), description);
+}
+
 TEST(Text, FontSizeFollowsTheWindowDefaultThroughRem) {
   tk_test::register_fonts();
   tk::Window w;

@@ -14,6 +14,7 @@
 #include "toolkit/widgets/progress_indicator.hpp"
 #include "toolkit/widgets/scroll_view.hpp"
 #include "toolkit/widgets/toggle_switch.hpp"
+#include "drawn_texts.hpp"
 #include "widget_fixture.hpp"
 
 namespace tk::testing {
@@ -281,6 +282,68 @@ TEST_F(LineEdits, ALongTextScrollsToKeepTheCaretInView) {
   EXPECT_EQ(field.selected_text(), "a long account name that does not fit");
 }
 
+// What a field shows without being edited ends with an ellipsis before the
+// controls drawn inside it (the reveal control) instead of running on under
+// them; the text being edited scrolls as before.
+TEST_F(LineEdits, TextsNotBeingEditedEndWithAnEllipsisBeforeTheControls) {
+  struct Case {
+    const char* what;
+    bool password;
+    std::string text, placeholder;
+    float width;
+  };
+  const Case cases[] = {
+      {"key placeholder beside the reveal control", true, "", "clé d’authentification paramétrée", 250},
+      {"placeholder", false, "", "a placeholder far too long for this field", 150},
+      {"text without the focus", false, "a long account name that does not fit", "", 150},
+      {"masked password without the focus", true, std::string(40, 'x'), "", 150},
+  };
+  for (const Case& c : cases) {
+    for (const float scale : {1.f, 1.5f}) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(scale));
+      auto& field = show(make<LineEdit>([&](LineEdit& e) {
+        e.width = c.width;
+        e.password = c.password;
+        e.text = c.text;
+        e.placeholder = c.placeholder;
+      }));
+      window.set_scale_factor(scale);
+      window.update();
+      const auto texts = norvane::testing::drawn_texts(window);
+      ASSERT_EQ(texts.size(), 1u);
+      const float end = (field.window_geometry().x + field.text_area().right()) * scale;
+      EXPECT_LE(texts[0].extent.right(), end + 0.5f) << norvane::testing::describe(texts[0]);
+      EXPECT_FALSE(norvane::testing::cut_off(texts[0])) << norvane::testing::describe(texts[0]);
+      EXPECT_TRUE(texts[0].text.ends_with("…")) << texts[0].text;
+    }
+  }
+  window.set_scale_factor(1.f);
+  // Being edited, the whole text is there to scroll through: no ellipsis.
+  auto& field = show(make<LineEdit>([](LineEdit& e) {
+    e.width = 150.f;
+    e.text = "a long account name that does not fit";
+  }));
+  window.set_focus(&field);
+  window.update();
+  const auto texts = norvane::testing::drawn_texts(window);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "a long account name that does not fit");
+}
+
+TEST_F(LineEdits, AClickPlacesTheCaretInTheTextAsShownBeforeTheFocus) {
+  const std::string text = "a long account name that does not fit";
+  auto& field = show(make<LineEdit>([&](LineEdit& e) {
+    e.width = 150.f;
+    e.text = text;
+  }));
+  // Between "a long" and " account", as the field shows it from its start.
+  const float x = layout_text("a long", TextStyle{}).width;
+  const Rect r = field.window_geometry();
+  click({r.x + field.text_area().x + x, r.y + r.height / 2});
+  EXPECT_EQ(field.caret(), 6);
+  EXPECT_EQ(field.scroll_offset(), 0);
+}
+
 TEST_F(LineEdits, MouseDragSelects) {
   auto& field = show(make<LineEdit>([](LineEdit& e) {
     e.width = 250.f;
@@ -345,6 +408,48 @@ TEST_F(ComboBoxes, MouseChoiceReportsTheIndex) {
   EXPECT_FALSE(box.is_open.get());
   EXPECT_EQ(layer->popup(), nullptr);
   EXPECT_EQ(box.label(), "this user only");
+}
+
+// A choice longer than the box ends with an ellipsis before the chevron;
+// the list, as wide as its longest text, shows it whole.
+TEST_F(ComboBoxes, ALongChoiceEndsWithAnEllipsisBeforeTheChevron) {
+  const std::string item = "a choice whose text is far longer than its box";
+  for (const float scale : {1.f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    show(make<PopupLayer>([](PopupLayer&) {},
+                          make<VerticalLayout>(
+                                               [](VerticalLayout& l) {
+                                                 l.alignment = Alignment::Start;
+                                                 l.cross_alignment = Alignment::Start;
+                                                 l.width = 500.f;
+                                               },
+                                               make<ComboBox>([&](ComboBox& c) {
+                                                 c.name = "box";
+                                                 c.width = 200.f;
+                                                 c.items = std::vector<std::string>{item, "short"};
+                                               }),
+                                               make<Rectangle>([](Rectangle& r) { r.height = 120.f; }))));
+    window.set_scale_factor(scale);
+    window.update();
+    auto& box = *static_cast<ComboBox*>(window.find("box"));
+    auto texts = norvane::testing::drawn_texts(window);
+    ASSERT_EQ(texts.size(), 1u);
+    const Rect b = box.window_geometry();
+    EXPECT_LE(texts[0].extent.right(), (b.right() - ComboBox::chevron_room) * scale + 0.5f)
+        << norvane::testing::describe(texts[0]);
+    EXPECT_TRUE(texts[0].text.ends_with("…")) << texts[0].text;
+    EXPECT_EQ(box.label(), item);
+    box.open();
+    window.update();
+    int whole = 0;
+    for (const auto& t : norvane::testing::drawn_texts(window)) {
+      if (t.text != item) continue;
+      ++whole;
+      EXPECT_FALSE(norvane::testing::cut_off(t)) << norvane::testing::describe(t);
+    }
+    EXPECT_EQ(whole, 1);
+    box.close();
+  }
 }
 
 TEST_F(ComboBoxes, KeyboardChoiceAndEscape) {

@@ -253,6 +253,37 @@ TEST_F(MainWindowTest, ErrorBlockLiesOverEveryPageAndTakesNoInput) {
   EXPECT_EQ(cancels, 1);
 }
 
+// A path longer than a line in the message and the detail breaks at its
+// separators instead of running past the window's right edge; every
+// character stays in the block, which grows with the lines.
+TEST_F(MainWindowTest, ALongPathInTheErrorBlockBreaksWithinTheWindow) {
+  std::string path = "Z:\\srv\\";
+  for (int i = 0; path.size() < 300; ++i) path += "backup-source-folder-" + std::to_string(i) + "\\";
+  fill_error(*main);
+  main->set_error_message("The package source cannot be read: " + path);
+  main->set_error_detail("IO(NotFound: No such file or directory: " + path + ")");
+  for (Page page : {Page::Selection, Page::Progress}) {
+    main->set_page(page);
+    for (const char* name : {"error_message", "error_detail"}) {
+      SCOPED_TRACE(std::string(name) + " on page " + std::to_string(static_cast<int>(page)));
+      auto& text = dynamic_cast<tk::Text&>(element(name));
+      const tk::Rect r = box(name);
+      EXPECT_LE(r.right(), 777.f - 8);
+      const tk::TextLayout& layout = text.layout_for(r.width);
+      std::string joined;
+      for (const auto& line : layout.lines) {
+        EXPECT_LE(line.width, r.width) << layout.text.substr(line.begin, line.end - line.begin);
+        joined += layout.text.substr(line.begin, line.end - line.begin);
+      }
+      EXPECT_NE(joined.find(path), std::string::npos) << joined;
+      EXPECT_GE(layout.lines.size(), 4u);
+      if (page == Page::Selection) {
+        EXPECT_FLOAT_EQ(r.height, layout.height);
+      }
+    }
+  }
+}
+
 TEST_F(MainWindowTest, ProgressViewGeometry) {
   fill_progress_scene(*main);
   frame();

@@ -1,7 +1,9 @@
 // Renders cards in each state, in both schemes, in English and French, at
 // scale 1 and 1.5, into PNG files beside the test program for people to
 // look at (the open scope list, three extension rows and the credentials
-// row among them); asserts only that each page renders at the window's scale.
+// row among them); asserts that each page renders at the window's scale and
+// that no text but the watermarks reaches past where it is drawn (under a
+// control or past the window's edge).
 
 #include <cmath>
 #include <map>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "card_fixture.hpp"
+#include "drawn_texts.hpp"
 #include "toolkit/image.hpp"
 #include "toolkit/widgets/combo_box.hpp"
 #include "ui/component_card.hpp"
@@ -105,11 +108,19 @@ TEST_P(CardPictures, DrawEachState) {
   };
   const Page pages[] = {{"cards_upgrade_kept_reinstall_", first_page(), CredentialsStatus::Accepted},
                         {"cards_key_wrapped_bare_", second_page(), CredentialsStatus::UnsafeConnection}};
+  auto expect_texts_fit = [&](const std::string& picture) {
+    for (const auto& t : norvane::testing::drawn_texts(window)) {
+      if (!t.text.ends_with(std::string(56, ' ') + ".")) {
+        EXPECT_FALSE(norvane::testing::cut_off(t)) << picture << ": " << norvane::testing::describe(t);
+      }
+    }
+  };
   for (const Page& p : pages) {
     host(page(p.rows, p.status), 745);
     const tk::Image image = window.render();
     EXPECT_EQ(image.width, static_cast<int>(std::lround(777 * v.scale)));
     ASSERT_TRUE(tk::write_png(image, p.name + suffix).has_value());
+    expect_texts_fit(p.name + suffix);
   }
   // The keyboard's look: the scope list dropped over the card below, with
   // the box's focus frame; three extension rows with a focused switch; the
@@ -124,11 +135,16 @@ TEST_P(CardPictures, DrawEachState) {
     window.update();
     ASSERT_TRUE(box.is_open.get());
     ASSERT_TRUE(tk::write_png(window.render(), "card_scope_list_open_" + suffix).has_value());
+    expect_texts_fit("card_scope_list_open_" + suffix);
     ComponentEntry three = package();
-    three.extensions = extensions(3);
+    auto rows = extensions(2);
+    rows->push_back(
+        {"L’extension machines virtuelles et conteneurs d’applications", "vm", "Machines virtuelles et conteneurs Hyper-V", true});
+    three.extensions = rows;
     host(page({three}, CredentialsStatus::None), 745);
     window.set_focus(window.find("extension_switch"));
     ASSERT_TRUE(tk::write_png(window.render(), "card_three_extensions_" + suffix).has_value());
+    expect_texts_fit("card_three_extensions_" + suffix);
     tk::Property<ComponentEntry> entry{first_page()[0]};
     host(make_credentials_row(entry, [] { return CredentialsStatus::Accepted; },
                               {[] { return std::string("account"); }, [] { return std::string("password"); },
@@ -136,11 +152,14 @@ TEST_P(CardPictures, DrawEachState) {
                               [](const std::string&, const std::string&) {}),
          745);
     ASSERT_TRUE(tk::write_png(window.render(), "credentials_row_" + suffix).has_value());
+    expect_texts_fit("credentials_row_" + suffix);
   }
   for (const CredentialsStatus s : {CredentialsStatus::Refused, CredentialsStatus::CannotConnect,
                                     CredentialsStatus::OtherError}) {
     host(page({first_page()[0]}, s), 745);
-    ASSERT_TRUE(tk::write_png(window.render(), "card_status_" + std::to_string(int(s)) + "_" + suffix).has_value());
+    const std::string name = "card_status_" + std::to_string(int(s)) + "_" + suffix;
+    ASSERT_TRUE(tk::write_png(window.render(), name).has_value());
+    expect_texts_fit(name);
   }
 }
 

@@ -239,10 +239,14 @@ TEST_F(Cards, LongTextsWrapOrStayOnOneLineInTheirCells) {
   e.extensions = extensions(12);
   show_card(e);
   const float w = 745;
-  // The title stays on one line, cut at the text column's end.
+  // The title stays on one line, ending with an ellipsis within its room at
+  // the text column's end.
   EXPECT_FLOAT_EQ(in_card("title").y, in_card("version").bottom() + 4 - in_card("title").height);
   EXPECT_LE(in_card("badge_unstable").right(), w - 132 + 0.5f);
   EXPECT_TRUE(element("title").clip.get());
+  const auto& title = element<tk::Text>("title").layout_for(in_card("title").width);
+  ASSERT_EQ(title.lines.size(), 1u);
+  EXPECT_LE(title.width, in_card("title").width);
   // The description wraps within the text column and the header grows.
   EXPECT_LE(in_card("description").right(), w - 132);
   EXPECT_GT(in_card("description").height, 3 * text_height("extensions_heading"));

@@ -1,6 +1,7 @@
 // The credentials row: what every edit reports, the fields and icons of an
 // unselected card, Shift+Insert, a password that is never shown or copied,
-// and pasted text that is too long or holds line breaks.
+// pasted text that is too long or holds line breaks, and placeholders that
+// end before the reveal control in both languages.
 
 #include "ui/credentials_row.hpp"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "card_fixture.hpp"
+#include "drawn_texts.hpp"
 #include "toolkit/image_view.hpp"
 #include "toolkit/widgets/clipboard.hpp"
 #include "toolkit/widgets/line_edit.hpp"
@@ -233,6 +235,49 @@ TEST_F(CredentialsRows, PastedAccountKeepsOneLineAndTheFieldItsWidth) {
   const tk::Image image = window.render();
   const tk::Rect field = account().window_geometry();
   EXPECT_GT(darkest(image, {field.right() + 2, field.y, 4, field.height}), 200);
+}
+
+// The key placeholder ends before the reveal control's eye, with an
+// ellipsis where the language's text is longer than the field; the same for
+// an account too long for its field.
+TEST_F(CredentialsRows, PlaceholdersAndTextsEndBeforeTheRevealControl) {
+  for (const char* language : {"", "fr"}) {
+    for (const float scale : {1.f, 1.5f}) {
+      SCOPED_TRACE(std::string(*language ? language : "en") + " at " + std::to_string(scale));
+      const UiTexts texts = card_texts(language);
+      ComponentEntry e = package();
+      e.needs_account = true;
+      e.has_auth_key = true;
+      e.account = "operations.department.backup@branch-office.example.com";
+      entry = e;
+      host(make_credentials_row(entry, [] { return CredentialsStatus::Accepted; },
+                                {[texts] { return texts.account_placeholder; },
+                                 [texts] { return texts.password_placeholder; },
+                                 [texts] { return texts.key_configured_text; }},
+                                [](const std::string&, const std::string&) {}));
+      window.set_scale_factor(scale);
+      window.update();
+      const auto drawn = norvane::testing::drawn_texts(window);
+      for (const auto& t : drawn) EXPECT_FALSE(norvane::testing::cut_off(t)) << norvane::testing::describe(t);
+
+      const tk::Rect field = password().window_geometry();
+      const float eye = (field.x + password().reveal_area().x) * scale;
+      const std::string& key = texts.key_configured_text;
+      const auto* placeholder = norvane::testing::drawn_starting(drawn, key.substr(0, 3));
+      ASSERT_NE(placeholder, nullptr);
+      EXPECT_LE(placeholder->extent.right(), eye + 0.5f) << norvane::testing::describe(*placeholder);
+      const bool fits = tk::layout_text(key, tk::TextStyle{}).width <= password().text_area().width;
+      EXPECT_EQ(placeholder->text, fits ? key : placeholder->text.substr(0, placeholder->text.size() - 3) + "…");
+      EXPECT_EQ(fits, !*language) << "the French text is the one too long";
+
+      const auto* account_text = norvane::testing::drawn_starting(drawn, "operations");
+      ASSERT_NE(account_text, nullptr);
+      EXPECT_TRUE(account_text->text.ends_with("…")) << account_text->text;
+      const tk::Rect a = account().window_geometry();
+      EXPECT_LE(account_text->extent.right(), (a.x + account().text_area().right()) * scale + 0.5f);
+      window.set_scale_factor(1.f);
+    }
+  }
 }
 
 }  // namespace

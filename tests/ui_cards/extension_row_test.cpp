@@ -1,12 +1,14 @@
 // The extension row: a click anywhere toggles it once, whatever the card's
 // selection; the switch follows the row's own copy; the layout keeps the
-// title at its natural width and the description on one line.
+// title at its natural width and the description on one line, ending with an
+// ellipsis before the switch.
 
 #include "ui/extension_row.hpp"
 
 #include <vector>
 
 #include "card_fixture.hpp"
+#include "drawn_texts.hpp"
 #include "toolkit/text.hpp"
 #include "toolkit/widgets/toggle_switch.hpp"
 
@@ -92,6 +94,27 @@ TEST_F(ExtensionRows, TitleKeepsItsWidthDescriptionTakesTheRest) {
   EXPECT_FLOAT_EQ(relative(description, row).right(), 500 - 8 - 40 - 4);
   EXPECT_TRUE(description.clip.get());
   EXPECT_FLOAT_EQ(row.geometry().height, std::max(tk::ToggleSwitch::track_height, title.geometry().height));
+}
+
+TEST_F(ExtensionRows, ALongDescriptionEndsWithAnEllipsisBeforeTheSwitch) {
+  const std::string description = "L’extension machines virtuelles et conteneurs d’applications";
+  for (const float scale : {1.f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    RowPage page;
+    auto& row = host(extension_row(page, {description, "vm", "Machines virtuelles Hyper-V", true}), 600);
+    window.set_scale_factor(scale);
+    window.update();
+    const auto& text = element<tk::Text>("extension_description");
+    ASSERT_GT(tk::layout_text(description, text.style()).width, relative(text, row).width) << "fits: no test";
+    const auto drawn = norvane::testing::drawn_texts(window);
+    const auto* line = norvane::testing::drawn_starting(drawn, "L’extension");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text.ends_with("…")) << line->text;
+    EXPECT_FALSE(norvane::testing::cut_off(*line)) << norvane::testing::describe(*line);
+    const float switch_x = element("extension_switch").window_geometry().x * scale;
+    EXPECT_LE(line->extent.right(), switch_x - 4 * scale + 0.5f) << norvane::testing::describe(*line);
+    window.set_scale_factor(1.f);
+  }
 }
 
 }  // namespace

@@ -27,9 +27,10 @@ class ComboBox::List : public Widget {
       if (static_cast<int>(i) == box_.highlighted_) canvas.fill_rounded_rect(row, control_radius, c.highlight);
       if (static_cast<int>(i) == box_.current_index.get())
         canvas.fill_rounded_rect({row.x, row.y + 9, 3, row.height - 18}, 1.5f, c.accent);
-      const TextLayout layout = layout_text(texts[i], style);
+      const TextLayout layout = layout_text_elided(texts[i], style, std::max(0.f, row.width - 2 * text_inset));
       if (!layout.lines.empty())
-        draw_text_line(canvas, layout, 0, {row.x + 12, std::round(row.y + (row.height - layout.height) / 2)}, c.text);
+        draw_text_line(canvas, layout, 0, {row.x + text_inset, std::round(row.y + (row.height - layout.height) / 2)},
+                       c.text);
     }
   }
 
@@ -89,7 +90,7 @@ AxisHint ComboBox::measure_horizontal() {
   float widest = 0;
   const TextStyle style = text_style();
   for (const auto& t : items.get()) widest = std::max(widest, layout_text(t, style).width);
-  const float w = std::ceil(12 + widest + chevron_room);
+  const float w = std::ceil(text_inset + widest + chevron_room);
   return {w, w, unbounded, 0};
 }
 
@@ -100,12 +101,11 @@ void ComboBox::paint(Canvas& canvas) {
   const Color fill = !on ? c.control_disabled : pressed_ ? c.control_pressed : has_hover.get() ? c.control_hover : c.control;
   canvas.fill_rounded_rect(box, control_radius, fill);
   canvas.stroke_rounded_rect(box, control_radius, 1, c.border);
-  canvas.save();
-  canvas.clip_rect({12, 0, std::max(0.f, box.width - 12 - chevron_room), box.height});
-  const TextLayout layout = layout_text(label(), text_style());
+  // The text ends with an ellipsis before the chevron rather than under it.
+  const TextLayout layout = layout_text_elided(label(), text_style(), std::max(0.f, box.width - text_inset - chevron_room));
   if (!layout.lines.empty())
-    draw_text_line(canvas, layout, 0, {12, std::round((box.height - layout.height) / 2)}, on ? c.text : c.text_disabled);
-  canvas.restore();
+    draw_text_line(canvas, layout, 0, {text_inset, std::round((box.height - layout.height) / 2)},
+                   on ? c.text : c.text_disabled);
   const float icon = 16;
   draw_icon(canvas, *chevron_, {box.width - chevron_room + (chevron_room - icon) / 2 - 4, (box.height - icon) / 2, icon, icon},
             on ? c.text : c.text_disabled);
@@ -136,7 +136,8 @@ void ComboBox::open() {
   const Rect me = window_geometry();
   const Rect area = layer->window_geometry();
   const float height = row_height * static_cast<float>(count) + 2 * list_padding;
-  const float width = std::max(me.width, horizontal_hint().preferred);
+  // As wide as the box, or as its longest text needs within the layer.
+  const float width = std::max(me.width, std::min(measure_horizontal().preferred, area.width));
   float y = me.bottom() + 2 - area.y;
   if (y + height > area.height) y = me.y - 2 - height - area.y;
   if (y < 0) y = std::max(0.f, area.height - height);

@@ -49,6 +49,7 @@ class ComboBox : public Widget {
   static constexpr float row_height = 32;
   static constexpr float list_padding = 4;
   static constexpr float chevron_room = 32;
+  static constexpr float text_inset = 12;  // from the box's and a row's left edge
 
   class List;
 

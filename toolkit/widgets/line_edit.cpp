@@ -43,6 +43,8 @@ Rect LineEdit::reveal_area() const {
   return {size().width - reveal_width - 2, 2, reveal_width, std::max(0.f, size().height - 4)};
 }
 
+float LineEdit::shown_scroll() const { return has_focus() && enabled.get() ? model_.scroll_x() : 0.f; }
+
 Rect LineEdit::text_area() const {
   const float right = password.get() ? reveal_area().x : size().width - padding;
   return {padding, 0, std::max(0.f, right - padding), size().height};
@@ -131,13 +133,16 @@ void LineEdit::paint(Canvas& canvas) {
   canvas.save();
   canvas.clip_rect(area);
   if (model_.text().empty()) {
-    const TextLayout layout = layout_text(placeholder.get(), style);
+    const TextLayout layout = layout_text_elided(placeholder.get(), style, area.width);
     if (!layout.lines.empty())
       draw_text_line(canvas, layout, 0, {area.x, std::round((box.height - layout.height) / 2)}, c.placeholder);
   } else {
-    const TextLayout layout = layout_text(utf32_to_utf8(model_.shown_text()), style);
+    // The text being edited scrolls; shown without the focus, it starts at
+    // its beginning and ends with an ellipsis where it does not fit.
+    const std::string shown = utf32_to_utf8(model_.shown_text());
+    const TextLayout layout = focused ? layout_text(shown, style) : layout_text_elided(shown, style, area.width);
     const float y = std::round((box.height - layout.height) / 2);
-    const float x0 = area.x - model_.scroll_x();
+    const float x0 = area.x - shown_scroll();
     if (focused && model_.has_selection()) {
       const float s = model_.x_of(model_.selection_start()), e = model_.x_of(model_.selection_end());
       canvas.fill_rect({x0 + s, y, e - s, layout.height}, c.selection);
@@ -171,11 +176,15 @@ bool LineEdit::pointer_event(const PointerEvent& e) {
   if (e.kind == Kind::Wheel) return false;
   if (!usable()) return e.kind == Kind::Press;  // swallowed: nothing behind a disabled field reacts
   sync_from_property();
-  const float text_x = e.position.x - text_area().x + model_.scroll_x();
+  const float text_x = e.position.x - text_area().x + shown_scroll();
   switch (e.kind) {
     case Kind::Press:
       if (e.button != PointerButton::Left) return false;
-      take_focus();
+      if (!has_focus()) {
+        take_focus();
+        // The click lands in the text as it was shown, from its start.
+        model_.reset_scroll();
+      }
       if (reveal_available.get() && reveal.contains(e.position)) {
         revealed = !revealed.get();
         sync_from_property();

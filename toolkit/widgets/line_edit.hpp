@@ -1,7 +1,9 @@
 // A one-line text field: text with caret and selection, a placeholder while
-// the text is empty, clipboard keys, horizontal scrolling of a long text, and
-// a password mode that masks the characters, shows a reveal control (unless
-// it is unavailable) and refuses to copy or cut.
+// the text is empty, clipboard keys, horizontal scrolling of a long text while
+// it is edited (without the focus it shows its start, cut with an ellipsis
+// like the placeholder), and a password mode that masks the characters, shows
+// a reveal control (unless it is unavailable) and refuses to copy or cut.
+// Text and placeholder end before the reveal control.
 #pragma once
 
 #include <memory>
@@ -61,6 +63,8 @@ class LineEdit : public Widget {
 
  private:
   void sync_from_property();
+  // The scroll offset of the text as drawn: none without the focus.
+  float shown_scroll() const;
   void commit();
   void after_edit(bool changed);
 

@@ -73,6 +73,7 @@ class TextEditModel {
   // caret in view and wastes no room at the end.
   float scroll_x() const { return scroll_x_; }
   void scroll_to_caret(float visible_width);
+  void reset_scroll() { scroll_x_ = 0; }
 
   // The text a paste may insert into a one-line field: the first line, with
   // control characters left out.
