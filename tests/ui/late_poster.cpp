@@ -6,7 +6,9 @@
 //   late_poster          detached threads post without pause throughout
 //   late_poster teardown a Timer made before the loop is stopped after the
 //                        loop's own end, and a detached thread calls quit()
-//                        throughout
+//                        throughout; exit code 78 when the loop still says
+//                        it exists after its end (a use of what is gone,
+//                        which need not fault)
 //
 // The closures own nothing: a thread cut off inside the heap while the
 // process ends can hang Wine's own exit, which is not what this program
@@ -30,6 +32,12 @@ LONG CALLBACK on_fault(EXCEPTION_POINTERS* info) {
 }
 
 // Made before main, so destroyed after everything main made: the loop too.
+bool teardown = false;
+struct AfterTheLoop {
+  ~AfterTheLoop() {
+    if (teardown && tk::EventLoop::exists()) TerminateProcess(GetCurrentProcess(), 78);
+  }
+} after_the_loop;
 tk::Timer made_before_the_loop;
 }  // namespace
 
@@ -38,6 +46,7 @@ int main(int argc, char** argv) {
   tk::EventLoop& loop = tk::EventLoop::instance();
   static std::atomic<long> calls{0};
   if (argc > 1 && std::strcmp(argv[1], "teardown") == 0) {
+    teardown = true;
     made_before_the_loop = loop.start_timer(std::chrono::hours(1), [] {});
     std::thread([] {
       for (;;) {

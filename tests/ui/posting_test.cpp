@@ -159,7 +159,8 @@ TEST(Posting, LatePostsWhileTheProcessEndsAreDropped) {
 TEST(EventLoopEnd, ATimerStoppedAndQuitCalledLaterLeaveTheProcessClean) {
   for (int run = 0; run < 4; ++run) {
     const DWORD code = run_late_poster(L"teardown");
-    ASSERT_EQ(code, 0u) << "run " << run << (code == 77 ? ": a thread faulted while the process ended" : "");
+    ASSERT_EQ(code, 0u) << "run " << run << (code == 77 ? ": a thread faulted while the process ended" : "")
+                        << (code == 78 ? ": the loop still existed after its end" : "");
   }
 }
 
