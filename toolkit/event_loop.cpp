@@ -115,7 +115,9 @@ EventLoop::EventLoop() : impl_(std::make_unique<Impl>()) {
   created.store(true);
 }
 
-EventLoop::~EventLoop() {
+void EventLoop::end() {
+  // From here on exists() is false: a Timer that stops later touches nothing.
+  created.store(false);
   {
     // What still waits is left alone: this runs while the process ends, when
     // a payload's destructor may no longer find what it needs.
@@ -127,8 +129,16 @@ EventLoop::~EventLoop() {
 }
 
 EventLoop& EventLoop::instance() {
-  static EventLoop loop;
-  return loop;
+  // Never destroyed: a static Timer or a detached thread may stop a timer or
+  // call quit() after static destruction has begun, and must find a loop
+  // whose ending is already done. That ending runs where the loop's own
+  // destruction would have run.
+  alignas(EventLoop) static unsigned char storage[sizeof(EventLoop)];
+  static EventLoop* loop = ::new (storage) EventLoop();
+  static struct Ending {
+    ~Ending() { loop->end(); }
+  } ending;
+  return *loop;
 }
 
 bool EventLoop::exists() { return created.load(); }

@@ -41,7 +41,9 @@ class EventLoop {
 
  private:
   EventLoop();
-  ~EventLoop();
+  ~EventLoop() = default;
+  // Done once, as the process ends: refuses posts and closes the loop.
+  void end();
   std::unique_ptr<Impl> impl_;
   friend class Timer;
 };

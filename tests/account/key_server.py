@@ -48,7 +48,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
-from package_server import stop  # noqa: E402  (the same pid file in STATE)
+from package_server import record_pid, stop  # noqa: E402  (the same pid file in STATE)
 
 NAMES = ("trusted", "untrusted", "wrong_name", "unknown_issuer")
 FAULTY = ("silent", "cut", "huge", "flood", "malformed", "binary")
@@ -262,8 +262,7 @@ def serve(args):
     for name, port in ports.items():
         with open(os.path.join(args.state, name + ".port"), "w") as f:
             f.write("%d\n" % port)
-    with open(os.path.join(args.state, "pid"), "w") as f:
-        f.write(str(os.getpid()))
+    record_pid(args.state)
     tmp = os.path.join(args.state, "ports.tmp")
     with open(tmp, "w") as f:
         f.write(" ".join(str(ports[name]) for name in NAMES) + "\n")

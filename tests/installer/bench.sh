@@ -31,24 +31,26 @@ driver="$build/tests/installer/engine_bench.exe"
 # Wine maps drive Z: to the root of the host's file system.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Only what this script started is ended: nginx by its recorded pid, the
-# build's wine server and display only when none ran before (stop-wine.sh ends
-# exactly those), and the installer processes by the driver's job object.
-nginx_pid=""
-driver_pid=""
+# Only what this script started is ended: nginx and the driver by the ids
+# and start times recorded when they started (bash reaps an ended child at
+# once, and its id may then be another process's), the build's wine server
+# and display only when none ran before (stop-wine.sh ends exactly those),
+# and the installer processes by the driver's job object.
+nginx_pid="" nginx_started=""
+driver_pid="" driver_started=""
 wine_was_running=0
 WINEPREFIX="$build/wineprefix" /usr/lib/wine/wineserver -k0 2>/dev/null && wine_was_running=1
+started_at() { cut -d' ' -f22 "/proc/$1/stat" 2>/dev/null || true; }
+# end_child <pid> <start time>: ends it when it is still that child.
+end_child() {
+  [ -n "$1" ] && [ -n "$2" ] && [ "$(started_at "$1")" = "$2" ] && kill "$1" 2>/dev/null
+  wait "$1" 2>/dev/null || true
+}
 cleanup() {
   trap - EXIT INT TERM
   # The driver's end closes its job object, which ends the installers it ran.
-  if [ -n "$driver_pid" ]; then
-    kill "$driver_pid" 2>/dev/null || true
-    wait "$driver_pid" 2>/dev/null || true
-  fi
-  if [ -n "$nginx_pid" ]; then
-    kill "$nginx_pid" 2>/dev/null || true
-    wait "$nginx_pid" 2>/dev/null || true
-  fi
+  [ -z "$driver_pid" ] || end_child "$driver_pid" "$driver_started"
+  [ -z "$nginx_pid" ] || end_child "$nginx_pid" "$nginx_started"
   "$wine_run" "$driver" clean </dev/null >/dev/null 2>&1 || true
   rm -rf "$bench"
   [ "$wine_was_running" = 1 ] || bash scripts/stop-wine.sh "$build"
@@ -106,6 +108,7 @@ http {
 EOF
 nginx -p "$bench/nginx" -c "$bench/nginx/nginx.conf" -e "$bench/nginx/error.log" -g 'daemon off;' </dev/null &
 nginx_pid=$!
+nginx_started=$(started_at "$nginx_pid")
 for _ in $(seq 100); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   kill -0 "$nginx_pid" 2>/dev/null || { cat "$bench/nginx/error.log" >&2; exit 1; }
@@ -121,6 +124,7 @@ echo "bench.sh: $runs rounds; a dot per run" >&2
   "$(winpath "$bench/small")" "$base/small" "$runs" \
   "$(winpath "$bench/larger")" "$base/larger" 1 </dev/null &
 driver_pid=$!
+driver_started=$(started_at "$driver_pid")
 status=0
 wait "$driver_pid" || status=$?
 driver_pid=""

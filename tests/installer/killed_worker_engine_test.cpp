@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -29,31 +30,34 @@ void terminate_with_zero(DWORD process_id, const std::string&) {
 }
 
 // SIGKILL from the Linux side, as a reboot or an out-of-memory kill would.
-// The Wine process is found by its command line, which holds `token`; the
-// token is handed to the shell in two pieces so that no process but the
-// worker carries it whole. Wine starts a Linux program without a handle to
-// wait on: the script leaves its report in a file, and the worker's end is
-// what the test waits for.
+// The helper signals only this test's own processes: those carrying its mark
+// (wine-run.sh gives one to each run, and its Windows children inherit it)
+// and its prefix in their environment, and of those the one whose command
+// line holds `token`, handed over in two pieces so that the helper's own
+// line never holds it whole. Wine starts a Linux program without a handle to
+// wait on: the helper writes its report before it signals, so once the
+// worker has ended the report is complete.
 void kill_with_signal(DWORD process_id, const std::string& token) {
-  // Z: is the Linux root, so the script has a path both sides can name.
   const std::string name = unique_name("nr-kill");
-  const std::filesystem::path script = std::filesystem::path(L"Z:\\tmp") / to_utf16(name + ".sh");
+  // Z: is the Linux root, so the report has a path both sides can name.
   const std::filesystem::path report = std::filesystem::path(L"Z:\\tmp") / to_utf16(name + ".out");
-  write_file(script,
-             "for p in /proc/[0-9]*; do c=$(tr '\\0' ' ' 2>/dev/null < $p/cmdline)\n"
-             "case \"$c\" in *\"$1$2\"*) kill -KILL \"${p#/proc/}\" && echo killed >> \"$3\";; esac; done\n");
+  wchar_t prefix[4096] = {}, mark[256] = {};
+  ASSERT_GT(GetEnvironmentVariableW(L"WINEPREFIX", prefix, 4096), 0u) << "not run under wine-run.sh";
+  ASSERT_GT(GetEnvironmentVariableW(L"NORVANE_TEST_RUN", mark, 256), 0u) << "not run under wine-run.sh";
   std::size_t half = token.size() / 2;
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, process_id);
   ASSERT_NE(process, nullptr);
-  run(std::filesystem::path(L"Z:\\bin\\sh"),
-      "/tmp/" + name + ".sh " + token.substr(0, half) + " " + token.substr(half) + " /tmp/" + name + ".out");
+  run(std::filesystem::path(L"Z:\\usr\\bin\\python3"),
+      std::string("\"") + NORVANE_OWN_PROCESSES_PY + "\" signal --prefix \"" + to_utf8(prefix) + "\" --mark " +
+          to_utf8(mark) + " --holds=" + token.substr(0, half) + " --holds=" + token.substr(half) + " --report /tmp/" +
+          name + ".out");
   bool ended = WaitForSingleObject(process, 60000) == WAIT_OBJECT_0;
   if (!ended) TerminateProcess(process, 0);
   CloseHandle(process);
   EXPECT_TRUE(ended) << "the signal did not end the worker";
   std::error_code ec;
-  EXPECT_EQ(std::filesystem::exists(report, ec) ? read_file(report) : "", "killed\n");
-  std::filesystem::remove(script, ec);
+  const std::string signalled = std::filesystem::exists(report, ec) ? read_file(report) : "";
+  EXPECT_EQ(std::count(signalled.begin(), signalled.end(), '\n'), 1) << "the processes signalled: " << signalled;
   std::filesystem::remove(report, ec);
 }
 

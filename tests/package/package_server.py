@@ -25,6 +25,7 @@ import argparse
 import http.server
 import os
 import re
+import select
 import signal
 import ssl
 import subprocess
@@ -151,8 +152,7 @@ def serve(args):
     threading.Thread(target=tls.serve_forever, daemon=True).start()
     echo = http.server.ThreadingHTTPServer(("127.0.0.1", 0), EchoHandler)
     threading.Thread(target=echo.serve_forever, daemon=True).start()
-    with open(os.path.join(args.state, "pid"), "w") as f:
-        f.write(str(os.getpid()))
+    record_pid(args.state)
     tmp = os.path.join(args.state, "port.tmp")
     with open(tmp, "w") as f:
         f.write("%d %d %d\n" % (plain.server_address[1], tls.server_address[1], echo.server_address[1]))
@@ -177,33 +177,56 @@ def start(args):
     return 1
 
 
-def running(pid):
-    # An ended server that nobody has reaped yet holds no port.
+def started_at(pid):
+    """When the process started (/proc/PID/stat field 22), or None once it
+    has ended: an ended server that nobody has reaped yet holds no port."""
     try:
         with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+            fields = f.read().rsplit(")", 1)[1].split()
     except OSError:
-        return False
+        return None
+    return None if fields[0] == "Z" else fields[19]
+
+
+def record_pid(state):
+    """STATE/pid: "<pid> <start time>" of this server, for stop."""
+    tmp = os.path.join(state, "pid.tmp")
+    with open(tmp, "w") as f:
+        f.write("%d %s\n" % (os.getpid(), started_at(os.getpid())))
+    os.replace(tmp, os.path.join(state, "pid"))
 
 
 def stop(args):
+    """Ends the server that STATE/pid names, and only it: process ids come
+    round again within minutes under load, so the id must still belong to a
+    process of the recorded start time. The pidfd holds the process from the
+    check to the signal."""
     pid_file = os.path.join(args.state, "pid")
-    if os.path.exists(pid_file):
+    try:
         with open(pid_file) as f:
-            pid = int(f.read().strip() or 0)
-        os.remove(pid_file)
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except OSError:
+            recorded = f.read().split()
+    except OSError:
+        return 0
+    os.remove(pid_file)
+    if len(recorded) != 2 or not recorded[0].isdigit():
+        return 0
+    pid, started = int(recorded[0]), recorded[1]
+    try:
+        handle = os.pidfd_open(pid)
+    except OSError:
+        return 0
+    try:
+        if started_at(pid) != started:
             return 0
-        # A start that follows must find the ports free.
-        for _ in range(200):
-            if not running(pid):
-                return 0
-            time.sleep(0.05)
+        signal.pidfd_send_signal(handle, signal.SIGTERM)
+        # A start that follows must find the ports free; the pidfd becomes
+        # readable once the process has ended.
+        if select.select([handle], [], [], 10)[0]:
+            return 0
         print("server %d did not end" % pid, file=sys.stderr)
         return 1
-    return 0
+    finally:
+        os.close(handle)
 
 
 def main():

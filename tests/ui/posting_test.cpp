@@ -130,21 +130,37 @@ TEST(Posting, AFailedWakeRefusesInsteadOfKeepingTheClosure) {
   EXPECT_EQ(after.ran, 1);
 }
 
+// late_poster.exe with its arguments; its exit code.
+DWORD run_late_poster(const std::wstring& arguments) {
+  std::wstring command = L"\"" + std::filesystem::path(LATE_POSTER_EXE).wstring() + L"\" " + arguments;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 98;
+  const bool ended = WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0;
+  DWORD code = 99;
+  if (ended) GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
 // Detached workers go on posting while the process ends: the process must
 // end cleanly. The race is not hit on every run, so it is run several times.
 TEST(Posting, LatePostsWhileTheProcessEndsAreDropped) {
   for (int run = 0; run < 8; ++run) {
-    std::wstring command = L"\"" + std::filesystem::path(LATE_POSTER_EXE).wstring() + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0) << "the process did not end";
-    DWORD code = 99;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const DWORD code = run_late_poster(L"");
     ASSERT_EQ(code, 0u) << "run " << run << (code == 77 ? ": a thread faulted while the process ended" : "");
+  }
+}
+
+// A timer stopped and quit() called after the loop's own end, as static
+// objects and detached threads do while the process ends.
+TEST(EventLoopEnd, ATimerStoppedAndQuitCalledLaterLeaveTheProcessClean) {
+  for (int run = 0; run < 4; ++run) {
+    const DWORD code = run_late_poster(L"teardown");
+    ASSERT_EQ(code, 0u) << "run " << run << (code == 77 ? ": a thread faulted while the process ended" : "")
+                        << (code == 78 ? ": the loop still existed after its end" : "");
   }
 }
 

@@ -4,7 +4,9 @@
 #include "ui/status_icons.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <map>
+#include <optional>
 
 #include "card_fixture.hpp"
 #include "toolkit/event_loop.hpp"
@@ -48,6 +50,9 @@ std::pair<int, int> green_and_red(const tk::Image& image, const tk::Rect& r) {
   return {green, red};
 }
 
+// Frames come whenever the machine lets them, so the checks hold for any
+// delay: in every frame the two pictures add up to one, and the picture of a
+// frame partway shows each colour as strongly as its opacity.
 TEST_F(StatusIcons, ANewOutcomeCrossFadesInAHundredMilliseconds) {
   auto& loop = tk::EventLoop::instance();
   loop.set_quit_on_last_window_hidden(false);
@@ -60,33 +65,37 @@ TEST_F(StatusIcons, ANewOutcomeCrossFadesInAHundredMilliseconds) {
   EXPECT_GT(full_green, 100);
   EXPECT_EQ(no_red, 0);
 
+  const auto changed = tk::EventLoop::now();
   status = CredentialsStatus::Refused;
-  std::optional<tk::Image> midway;
-  float ok_midway = 0, ko_midway = 0;
+  std::optional<tk::Image> partway;
+  float ok_partway = 0, ko_partway = 0;
+  int samples = 0;
   tk::Timer sampler = loop.start_timer(4ms, [&] {
     const float a = ok.opacity.get(), b = ko.opacity.get();
-    if (!midway && a > 0.25f && a < 0.75f) {
-      ok_midway = a;
-      ko_midway = b;
+    ++samples;
+    EXPECT_NEAR(a + b, 1.f, 1e-4f) << "sample " << samples;
+    // The one nearest to halfway is kept.
+    if (a > 0.f && a < 1.f && (!partway || std::abs(a - 0.5f) < std::abs(ok_partway - 0.5f))) {
+      ok_partway = a;
+      ko_partway = b;
       window.update();
-      midway = window.render();
+      partway = window.render();
     }
+    if (b == 1.f) loop.quit();
   });
-  tk::Timer end = loop.start_timer(300ms, [&] { loop.quit(); }, false);
+  tk::Timer give_up = loop.start_timer(20s, [&] { loop.quit(); }, false);
   ASSERT_TRUE(loop.run().has_value());
+  EXPECT_GE(tk::EventLoop::now() - changed, status_fade);
   EXPECT_EQ(ok.opacity.get(), 0.f);
   EXPECT_EQ(ko.opacity.get(), 1.f);
-  ASSERT_TRUE(midway) << "no frame between the two pictures";
-  // Together: the two add up to one, within the frame (16 ms) that may lie
-  // between the two pictures' updates.
-  EXPECT_NEAR(ok_midway + ko_midway, 1.f, 0.2f);
-  const auto [green, red] = green_and_red(*midway, area);
-  EXPECT_GT(green, 10);
-  EXPECT_LT(green, full_green - 10);
-  EXPECT_GT(red, 10);
+  ASSERT_TRUE(partway) << "no frame between the two pictures";
   const auto [no_green, full_red] = green_and_red(window.render(), area);
   EXPECT_EQ(no_green, 0);
-  EXPECT_GT(full_red, red + 10);
+  EXPECT_GT(full_red, 100);
+  // Each picture drawn at its opacity over the background (within rounding).
+  const auto [green, red] = green_and_red(*partway, area);
+  EXPECT_NEAR(green, ok_partway * full_green, 3) << "ok at " << ok_partway;
+  EXPECT_NEAR(red, ko_partway * full_red, 3) << "ko at " << ko_partway;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@ display, driven with xdotool as a user would, watched through screenshots
 and what it leaves in the test prefix.
 
   dialog_test.py <scenario> --build B --sources S --limited L --agent A --out O
-                 --package-server P
+                 --package-server P [--language fr]
 
 Screenshots land in O/<scenario>-<step>.png. The scenarios install into the
-test prefix and remove what they installed again, before and after.
+test prefix and remove what they installed again, before and after. With
+--language the setup runs in that language. What a scenario leaves running
+is ended at its end, and only that: other runs may use the same build.
 """
 import argparse
 import http.server
@@ -16,14 +18,20 @@ import json
 import os
 import pathlib
 import re
+import secrets
 import shutil
-import signal
 import subprocess
 import sys
 import threading
 import time
 
-TITLE = "Norvane installer"
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "common"))
+import own_processes  # noqa: E402
+
+# The windows' title, UI text 0, and the environment that picks the language.
+TITLES = {"en": "Norvane installer", "fr": "Installation Norvane"}
+LANGUAGES = {"en": {}, "fr": {"LANG": "fr_FR.UTF-8", "LC_ALL": "fr_FR.UTF-8"}}
+TITLE = TITLES["en"]
 PUBLISHER = "Norvane Dialog Test"
 PACKAGE_KEYS = ["NorvaneDialogTestbackup", "NorvaneDialogTestbackupui", "NorvaneDialogTestbackuptools",
                 "NorvaneDialogTestbackupalone", "NorvaneDialogTestbackupboth", "NorvaneDialogTestbackupbothuser",
@@ -59,7 +67,12 @@ class Wine:
         os.environ["DISPLAY"] = self.display
         self.out = pathlib.Path(args.out)
         self.out.mkdir(parents=True, exist_ok=True)
-        self.scenario = args.scenario
+        self.language = getattr(args, "language", "en")
+        self.scenario = args.scenario + ("" if self.language == "en" else "-" + self.language)
+        self.title = TITLES[self.language]
+        # Handed to everything this scenario starts, and by Wine to their
+        # Windows children: what end_leftovers may end.
+        self.mark = "%s-%d-%s" % (self.scenario, os.getpid(), secrets.token_hex(8))
         self.shots = 0
         self.started = []
         self.copies = []  # setup.exe under other file names
@@ -81,13 +94,22 @@ class Wine:
         stdout = open(self.out / ("%s-%s.out" % (self.scenario, name)), "wb")
         stderr = open(self.out / ("%s-%s.err" % (self.scenario, name)), "wb")
         full_env = dict(os.environ)
+        full_env.update(LANGUAGES[self.language])
         full_env.update(env or {})
+        full_env[own_processes.MARK] = self.mark
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, env=full_env,
                                    start_new_session=True)
         self.started.append(process)
         process.out_path = stdout.name
         process.err_path = stderr.name
         return process
+
+    def own_setups(self, *texts):
+        """The setup.exe processes of this scenario, the Windows children of
+        those it started among them (they carry its mark and its prefix),
+        whose command line also holds each of the texts (any case)."""
+        setups = own_processes.own(str(self.prefix), self.mark, self.setup_forms())
+        return [pid for pid in setups if all(t.lower() in own_processes.command_line(pid).lower() for t in texts)]
 
     def end_leftovers(self):
         """Ends, by process id, what a failed scenario left running: the
@@ -96,11 +118,8 @@ class Wine:
             if process.poll() is None:
                 process.kill()
                 process.wait()
-        for pid in processes_running(*self.setup_forms()):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
+        for pid in self.own_setups():
+            own_processes.signal_own(pid, str(self.prefix), self.mark)
 
     def setup_forms(self):
         """setup.exe's path as Linux shows it for processes started from a
@@ -118,7 +137,8 @@ class Wine:
 
     def windows(self):
         """Our windows on the display: id -> (x, y, width, height)."""
-        found = subprocess.run(["xdotool", "search", "--name", "^%s$" % TITLE], capture_output=True, text=True)
+        found = subprocess.run(["xdotool", "search", "--name", "^%s$" % re.escape(self.title)], capture_output=True,
+                               text=True)
         result = {}
         for wid in found.stdout.split():
             info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
@@ -146,7 +166,7 @@ class Wine:
             if process is not None and process.poll() is not None:
                 raise Failure("setup.exe ended (exit %s) before its window showed" % process.returncode)
             time.sleep(0.1)
-        raise Failure("no %s window of height %d within %d s" % (TITLE, height, timeout))
+        raise Failure("no %s window of height %d within %d s" % (self.title, height, timeout))
 
     def window_pid(self, wid):
         """The Linux process that made the window (Wine sets _NET_WM_PID);
@@ -197,10 +217,10 @@ class Wine:
         subprocess.run(["xdotool", "key", "--window", wid, "alt+F4"], check=True)
 
     def outside_input(self, command, height):
-        """outside_input.exe: 0 when Windows shows a window of that height
-        (and the command went to it)."""
-        return subprocess.run([self.run_script, self.outside, command, str(height)], stdin=subprocess.DEVNULL,
-                              capture_output=True).returncode
+        """outside_input.exe: 0 when Windows shows a window of the title and
+        that height (and the command went to it)."""
+        return subprocess.run([self.run_script, self.outside, command, str(height), self.title],
+                              stdin=subprocess.DEVNULL, capture_output=True).returncode
 
     def clipboard(self, text=None):
         """Sets the prefix's clipboard text, or reads it."""
@@ -289,6 +309,8 @@ class Server:
         self.list_delay = 0.0
         self.file_delay = 0.0
         self.stall = False
+        # While set to an unset event, file requests wait for it.
+        self.gate = None
         self.requests = []
 
         class Handler(module.Handler):
@@ -304,6 +326,8 @@ class Server:
                     self.wfile.flush()
                     time.sleep(120)
                     return
+                if is_file and outer.gate is not None:
+                    outer.gate.wait(120)
                 time.sleep(outer.file_delay if is_file else outer.list_delay)
                 return super().do_GET()
 
@@ -763,7 +787,7 @@ def scenario_killed_child_shows_error(wine, args):
         process, wid, _, _ = install(wine, server.base())
         child = child_worker_pid(wine)
         check(child is not None, "no worker child found")
-        os.kill(child, signal.SIGKILL)
+        check(own_processes.signal_own(child, str(wine.prefix), wine.mark), "the worker child went before the kill")
         server.file_delay = 0
         _, geometry = wine.wait_window(480, timeout=120)
         # A finish page without the error block would stay: give up then.
@@ -772,6 +796,48 @@ def scenario_killed_child_shows_error(wine, args):
         press(wine, wid, geometry, 0)
         expect_exit(wine, process, 0)
     finally:
+        server.close()
+
+
+def scenario_ends_only_its_own_processes(wine, args):
+    """What a scenario leaves running is ended, and nothing else: a silent
+    install that another run started from the same setup.exe, in the same
+    prefix, completes (Wine reports a killed worker's end as exit code 0,
+    so its parent would end with 0 and a half-written package)."""
+    server = Server(args.package_server, pathlib.Path(args.sources) / "two")
+    server.gate = threading.Event()
+    other_mark = wine.mark + "-other"
+    other = None
+    try:
+        env = dict(os.environ, **{own_processes.MARK: other_mark})
+        other = subprocess.Popen([wine.run_script, str(wine.setup), "--silent", "--source=" + server.base()], env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 start_new_session=True)
+        end = time.time() + 60
+        while not any(is_download(r) for r in server.requests):
+            check(other.poll() is None, "the other run ended (exit %s) before its download" % other.returncode)
+            check(time.time() < end, "the other run's worker asked for no file within 60 s")
+            time.sleep(0.1)
+        own = wine.start(["--source=" + folder(args, "no-such-source")])
+        wine.wait_window(480, process=own)
+        wine.end_leftovers()
+        check(own.poll() is not None, "the scenario's own setup still runs")
+        check(not wine.own_setups(), "left running: %s" % wine.own_setups())
+        server.gate.set()
+        rc = wine.wait_exit(other, 180)
+        check(rc == 0, "the other run ended with %s" % rc)
+        check(wine.installed() == {("all", "NorvaneDialogTestbackup"), ("user", "NorvaneDialogTestbackupui")},
+              "the other run installed: %s" % wine.installed())
+        agent = wine.program_files() / "Dialog Test Backup Agent" / "bin" / "agent.exe"
+        check(agent.read_bytes() == pathlib.Path(args.agent).read_bytes(), "agent.exe is not whole")
+    finally:
+        server.gate.set()
+        # The other run is this scenario's too: ended the same way if it stays.
+        if other is not None and other.poll() is None:
+            other.kill()
+            other.wait()
+        for pid in own_processes.own(str(wine.prefix), other_mark, wine.setup_forms()):
+            own_processes.signal_own(pid, str(wine.prefix), other_mark)
         server.close()
 
 
@@ -1049,24 +1115,9 @@ def scenario_keyboard_only(wine, args):
           "Enter on the finish page did not press Configure: %s" % lines)
 
 
-def processes_running(*texts):
-    """The Linux processes whose command line holds one of the texts (any case)."""
-    found = []
-    for entry in pathlib.Path("/proc").iterdir():
-        if not entry.name.isdigit() or int(entry.name) == os.getpid():
-            continue
-        try:
-            command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
-        except OSError:
-            continue
-        if any(text in command.lower() for text in texts):
-            found.append(int(entry.name))
-    return found
-
-
 def child_worker_pid(wine):
     """The worker child that this test's setup started (it has a progress range)."""
-    workers = [pid for pid in processes_running(*wine.setup_forms()) if pid in processes_running("--progress-min=")]
+    workers = wine.own_setups("--progress-min=")
     return workers[0] if workers else None
 
 
@@ -1080,6 +1131,7 @@ def main():
     parser.add_argument("--agent", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--package-server", required=True)
+    parser.add_argument("--language", choices=sorted(TITLES), default="en")
     args = parser.parse_args()
     wine = Wine(args)
     run = globals().get("scenario_" + args.scenario)
@@ -1092,12 +1144,8 @@ def main():
     except Failure as failure:
         wine.screenshot("failure")
         print("FAILED:", failure)
-        for pid in processes_running(*wine.setup_forms()):
-            try:
-                print("still running:", pid, pathlib.Path("/proc/%d/cmdline" % pid).read_bytes()
-                      .replace(b"\0", b" ").decode(errors="replace"))
-            except OSError:
-                pass
+        for pid in wine.own_setups():
+            print("still running:", pid, own_processes.command_line(pid))
         return 1
     finally:
         wine.end_leftovers()

@@ -2,13 +2,14 @@
 // or a close command from outside. It also tells whether Windows still
 // shows the window (X unmaps a hidden one late under Wine).
 //
-//   outside_input close|sysclose|visible CLIENT-HEIGHT
+//   outside_input close|sysclose|visible CLIENT-HEIGHT TITLE
 //   outside_input clipboard-set TEXT
 //   outside_input clipboard -
 //
 // close posts WM_CLOSE; sysclose sends WM_SYSCOMMAND/SC_CLOSE and returns once
-// the window has handled it. Exit code 0 when a visible window of the title
-// with that client height was found, 1 when none was, 2 for bad arguments.
+// the window has handled it. Exit code 0 when a visible window of that title
+// (the setup's title is in the user's language) with that client height was
+// found, 1 when none was, 2 for bad arguments.
 // clipboard prints the clipboard's text (UTF-8); both end with 1 when the
 // clipboard cannot be used.
 #include <windows.h>
@@ -20,16 +21,17 @@
 namespace {
 
 struct Search {
+  std::wstring title;
   int height = 0;
   HWND found = nullptr;
 };
 
 BOOL CALLBACK visit(HWND hwnd, LPARAM data) {
   auto* search = reinterpret_cast<Search*>(data);
-  wchar_t title[64] = {};
-  GetWindowTextW(hwnd, title, 64);
+  wchar_t title[256] = {};
+  GetWindowTextW(hwnd, title, 256);
   RECT client{};
-  if (IsWindowVisible(hwnd) && std::wcscmp(title, L"Norvane installer") == 0 && GetClientRect(hwnd, &client) &&
+  if (IsWindowVisible(hwnd) && search->title == title && GetClientRect(hwnd, &client) &&
       client.bottom - client.top == search->height) {
     search->found = hwnd;
     return FALSE;
@@ -73,12 +75,14 @@ int print_clipboard() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) return 2;
+  if (argc < 3) return 2;
   const std::wstring command = argv[1];
-  if (command == L"clipboard-set") return set_clipboard(argv[2]);
-  if (command == L"clipboard") return print_clipboard();
+  if (command == L"clipboard-set" && argc == 3) return set_clipboard(argv[2]);
+  if (command == L"clipboard" && argc == 3) return print_clipboard();
+  if (argc != 4) return 2;
   Search search;
   search.height = _wtoi(argv[2]);
+  search.title = argv[3];
   EnumWindows(visit, reinterpret_cast<LPARAM>(&search));
   if (!search.found) return 1;
   if (command == L"close") {
