@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "io/folder_listing.hpp"
 #include "io/path.hpp"
 
 namespace norvane {
@@ -49,11 +50,12 @@ void discard_moved_aside(const std::filesystem::path& aside) {
 }
 
 void remove_moved_aside(const std::filesystem::path& folder, std::wstring_view name) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (!is_moved_aside_name(it->path().filename().wstring(), name)) continue;
-    DeleteFileW(it->path().c_str());  // still held: a later run tries again
+  // A folder that cannot be listed is tried again by a later run.
+  auto entries = list_folder(folder);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    if (!is_moved_aside_name(entry.name, name)) continue;
+    DeleteFileW(extended_length_path(folder / entry.name).c_str());  // still held: a later run tries again
   }
 }
 

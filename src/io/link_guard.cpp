@@ -11,15 +11,38 @@ namespace {
 
 // The link itself when the path ends in one; folders too.
 OwnedHandle open_unfollowed(const std::filesystem::path& path, DWORD access) {
-  return OwnedHandle(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+  return OwnedHandle(CreateFileW(extended_length_path(path).c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 bool exists_unfollowed(const std::filesystem::path& path) {
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  if (GetFileAttributesW(extended_length_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   DWORD error = GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// Wine's final path of a path longer than about 260 characters fails with
+// ERROR_MORE_DATA whatever the buffer; Windows gives it at any length.
+bool unresolvable_length(const Error& error) {
+  const IoFailure* failure = error.io_failure();
+  return failure && failure->os_code &&
+         (*failure->os_code == ERROR_MORE_DATA || *failure->os_code == ERROR_FILENAME_EXCED_RANGE);
+}
+
+// The full path of `path` as the system reads its text, links not followed.
+std::filesystem::path as_written(const std::filesystem::path& path) {
+  std::wstring full = extended_length_path(path).native();
+  if (full.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + full.substr(8);
+  if (full.starts_with(L"\\\\?\\")) return full.substr(4);
+  return full;
+}
+
+bool same_file_as(void* handle, void* other) {
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  return GetFileInformationByHandle(handle, &a) && GetFileInformationByHandle(other, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 bool same_location(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -33,6 +56,9 @@ Result<std::filesystem::path> resolved(const std::filesystem::path& path) {
   for (auto at = path;; at = at.parent_path()) {
     if (exists_unfollowed(at)) {
       auto where = final_folder_path(at);
+      // Above the guarded folder links are followed anyway: a path Wine
+      // cannot resolve for its length is taken as written.
+      if (!where && unresolvable_length(where.error())) where = as_written(at);
       if (!where) return where;
       return rest.empty() ? *where : *where / rest;
     }
@@ -74,8 +100,27 @@ VoidResult LinkGuard::check_handle(void* handle, const std::filesystem::path& pa
   auto want = expected(path);
   if (!want) return fail(want.error());
   auto where = final_path(handle);
+  if (!where && unresolvable_length(where.error())) return check_parts(handle, path);
   if (!where) return fail(where.error());
   if (!same_location(*where, *want)) return fail(refused(path, *where));
+  return {};
+}
+
+VoidResult LinkGuard::check_parts(void* handle, const std::filesystem::path& path) const {
+  // Where the final path cannot be had: the folder and every part below it
+  // down to `path` must be no link, and `path` the file that `handle` holds.
+  auto relative = path.lexically_normal().lexically_relative(folder_.lexically_normal());
+  std::filesystem::path at = folder_;
+  OwnedHandle part = open_unfollowed(at, 0);
+  for (auto next = relative.begin();; ++next) {
+    if (!part) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(at)));
+    if (is_link(part.get())) return fail(refused(at, at));
+    if (next == relative.end()) break;
+    if (next->empty() || *next == L".") continue;
+    at /= *next;
+    part = open_unfollowed(at, 0);
+  }
+  if (!same_file_as(handle, part.get())) return fail(refused(path, at));
   return {};
 }
 

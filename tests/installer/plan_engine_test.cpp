@@ -89,8 +89,8 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
        {{"displayName", "Tool"}, {"autoRegister", true}, {"files", {{{"targetPath", "tool.exe"}}}}}});
   source.add(manifest, {{"bin/app.exe", std::string(1000, 'a')}, {"bin/lib.dll", std::string(25, 'b')},
                         {"tool.exe", "t"}});
-  // The setup copy goes first; a program already in place then gets its
-  // unregister and stop steps.
+  // The files are staged first, then the setup copy; a program already in
+  // place then gets its unregister and stop steps.
   auto install = program_files() / to_utf16(publisher) / L"Product";
   write_file(install / L"bin" / L"app.exe", "old");
 
@@ -99,13 +99,13 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
   ASSERT_TRUE(plan) << plan.error().debug();
   using namespace norvane::step_text;
   EXPECT_EQ(rows_of(*plan), (std::vector<Row>{
+                                {text(copying_file, "bin/app.exe"), 1000},
+                                {text(copying_file, "bin/lib.dll"), 25},
+                                {text(copying_file, "tool.exe"), 1},
                                 {text(copying_installer), 629145},
                                 {text(stopping_unregistering, "Agent"), 1024},
                                 {text(stopping_unregistering, "Agent"), 1024},
                                 {text(copying_installer), 102},
-                                {text(copying_file, "bin/app.exe"), 1000},
-                                {text(copying_file, "bin/lib.dll"), 25},
-                                {text(copying_file, "tool.exe"), 1},
                                 {text(checking_file, "bin/app.exe"), 100},
                                 {text(checking_file, "bin/lib.dll"), 2},
                                 {text(checking_file, "tool.exe"), 0},
@@ -484,7 +484,7 @@ struct CountedSessions {
   }
 };
 
-TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
+TEST(Plan, ChosenExtensionsAreStagedWithTheirPackageAndLandInTheExtensionFolder) {
   TempDir dir;
   SourceFolder source(dir.path());
   const std::string publisher = unique_name("NrTest Ext");
@@ -515,10 +515,14 @@ TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
   auto plan = norvane::plan_operations(lists, norvane::ui_texts(), arguments);
   lists = {};
   ASSERT_TRUE(plan) << plan.error().debug();
-  const auto& last = plan->back();
-  EXPECT_EQ(last.description, text(norvane::step_text::copying_file, "Shadow copies"));
-  EXPECT_EQ(last.weight, 6u);
-  EXPECT_EQ(*last.status, (norvane::StepStatus{"Shadow copies", "Shadow copies", {0, 0xff, 0, 0x40}}));
+  // Right after the package's own file, before its setup copy and removal.
+  ASSERT_GE(plan->size(), 3u);
+  EXPECT_EQ((*plan)[0].description, text(norvane::step_text::copying_file, "a.txt"));
+  const auto& staged = (*plan)[1];
+  EXPECT_EQ(staged.description, text(norvane::step_text::copying_file, "Shadow copies"));
+  EXPECT_EQ(staged.weight, 6u);
+  EXPECT_EQ(*staged.status, (norvane::StepStatus{"Shadow copies", "Shadow copies", {0, 0xff, 0, 0x40}}));
+  EXPECT_EQ((*plan)[2].description, text(norvane::step_text::copying_installer));
   for (const auto& step : *plan) EXPECT_NE(step.description, text(norvane::step_text::copying_file, "SQL"));
 
   auto install = local_app_data() / to_utf16(publisher) / L"Product";
