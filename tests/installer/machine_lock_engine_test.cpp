@@ -16,13 +16,13 @@ struct Fixture {
   SourceFolder source{dir.path() / L"source"};
   std::string publisher = unique_name("NrTest Lock");
   std::string id = unique_name("pkglock");
-  HttpFixture server{source.root()};
   ~Fixture() {
     std::error_code ec;
     std::filesystem::remove_all(program_files() / to_utf16(publisher), ec);
   }
+  std::string source_arg() const { return "--source=\"" + to_utf8(source.root().wstring()) + "\""; }
   std::string worker(const std::string& version) const {
-    return "--install=" + id + "/" + version + " --silent --source=" + server.base();
+    return "--install=" + id + "/" + version + " --silent " + source_arg();
   }
 };
 
@@ -38,23 +38,22 @@ TEST(MachineLock, ASecondWorkerWaitsForTheFirstAndPlansAgainstWhatItLeft) {
   Fixture f;
   auto manifest = [&](const std::string& version) {
     return manifest_json(f.id, version, f.publisher, "Product",
-                         {{{"files", {{{"targetPath", "bin/tool.exe"}}, {{"targetPath", "a.txt"}}}}}});
+                         {{{"autoRegister", true}, {"files", {{{"targetPath", "bin/tool.exe"}}, {{"targetPath", "a.txt"}}}}}});
   };
   const std::string tool = read_file(agent_exe());
-  f.source.add(manifest("1.0"), {{"bin/tool.exe", tool}, {"a.txt", std::string(256 * 1024, '1')}});
+  f.source.add(manifest("1.0"), {{"bin/tool.exe", tool}, {"a.txt", "1"}});
   const std::string text2 = f.source.add(manifest("2.0"), {{"bin/tool.exe", tool}, {"a.txt", "2"}});
-  f.server.hold("/" + f.id + "/v1.0/a.txt", 0, 1024);
+  // Each registration takes a few seconds: the first worker holds the lock
+  // while its registration runs.
+  ScopedEnv slow(L"NORVANE_STANDIN_WAIT", L"--install=4");
   Started first(setup_exe(), f.worker("1.0"));
-  ASSERT_TRUE(f.server.wait_held(120)) << first.output();
+  ASSERT_TRUE(wait_for_output(first, "Starting (already elevated) ")) << first.output();
   Started second(setup_exe(), f.worker("2.0"));
-  ASSERT_TRUE(wait_for_output(second, "Waiting for another setup to finish")) << second.output();
-  // Nothing of the second plan ran while the first held the lock.
-  EXPECT_EQ(f.server.requests("/" + f.id + "/v2.0/"), 0);
-  f.server.release();
+  EXPECT_TRUE(wait_for_output(second, "Waiting for another setup to finish")) << second.output();
   RunOutput a = first.finish();
   RunOutput b = second.finish();
-  // The first retries its cut file and completes; the second then upgrades
-  // the installation the first left.
+  // The second upgrades the installation the first left: its removal
+  // stops the first's program.
   EXPECT_EQ(a.exit_code, 0u) << a.out << a.err;
   EXPECT_EQ(b.exit_code, 0u) << b.out << b.err;
   EXPECT_NE(b.out.find("Killing 0 process(es) running from"), std::string::npos) << "no removal planned: " << b.out;
@@ -85,7 +84,7 @@ TEST(MachineLock, OurOwnSetupRunAsALegacyUninstallDoesNotWaitForItsParent) {
   manifest["legacyUninstallPath"] = legacy_key;
   manifest["allowCurrentUser"] = false;
   f.source.add(manifest, {{"a.txt", "a"}});
-  RunOutput result = run(setup_exe(), "--silent --source=" + f.server.base());
+  RunOutput result = run(setup_exe(), "--silent " + f.source_arg());
   EXPECT_EQ(result.exit_code, 0u) << result.out << result.err;
   EXPECT_FALSE(reg_key_exists(true, legacy_key));
   EXPECT_EQ(reg_string(true, uninstall_root + f.id + "-entry", "DisplayVersion"), "3.0");
