@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "io/file_location.hpp"
 #include "io/handle.hpp"
 #include "io/path.hpp"
@@ -38,11 +41,19 @@ std::filesystem::path as_written(const std::filesystem::path& path) {
   return full;
 }
 
-bool same_file_as(void* handle, void* other) {
+bool same_volume(void* handle, void* other) {
   BY_HANDLE_FILE_INFORMATION a{}, b{};
   return GetFileInformationByHandle(handle, &a) && GetFileInformationByHandle(other, &b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber;
+}
+
+// The open file's path within its volume ("\\folder\\file"), at any length.
+Result<std::filesystem::path> volume_relative_name(void* handle) {
+  std::vector<std::uint8_t> buffer(sizeof(FILE_NAME_INFO) + 65536);
+  auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(buffer.size())))
+    return fail(Error::io_from_last_error("cannot tell where a file lies"));
+  return std::filesystem::path(std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t)));
 }
 
 bool same_location(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -100,27 +111,25 @@ VoidResult LinkGuard::check_handle(void* handle, const std::filesystem::path& pa
   auto want = expected(path);
   if (!want) return fail(want.error());
   auto where = final_path(handle);
-  if (!where && unresolvable_length(where.error())) return check_parts(handle, path);
+  if (!where && unresolvable_length(where.error())) return check_volume_name(handle, path);
   if (!where) return fail(where.error());
   if (!same_location(*where, *want)) return fail(refused(path, *where));
   return {};
 }
 
-VoidResult LinkGuard::check_parts(void* handle, const std::filesystem::path& path) const {
-  // Where the final path cannot be had: the folder and every part below it
-  // down to `path` must be no link, and `path` the file that `handle` holds.
-  auto relative = path.lexically_normal().lexically_relative(folder_.lexically_normal());
-  std::filesystem::path at = folder_;
-  OwnedHandle part = open_unfollowed(at, 0);
-  for (auto next = relative.begin();; ++next) {
-    if (!part) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(at)));
-    if (is_link(part.get())) return fail(refused(at, at));
-    if (next == relative.end()) break;
-    if (next->empty() || *next == L".") continue;
-    at /= *next;
-    part = open_unfollowed(at, 0);
-  }
-  if (!same_file_as(handle, part.get())) return fail(refused(path, at));
+VoidResult LinkGuard::check_volume_name(void* handle, const std::filesystem::path& path) const {
+  // Where the final path cannot be had: the handle's name within its volume,
+  // which the system gives at any length with every link on the way
+  // resolved, must be the expected path's, on the guarded folder's volume.
+  auto want = expected(path);
+  if (!want) return fail(want.error());
+  auto name = volume_relative_name(handle);
+  if (!name) return fail(name.error());
+  const std::filesystem::path where = want->root_name() / *name;
+  OwnedHandle folder = open_unfollowed(folder_, 0);
+  if (!folder) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(folder_)));
+  if (!same_volume(handle, folder.get()) || !same_location(std::filesystem::path(L"\\") / want->relative_path(), *name))
+    return fail(refused(path, where));
   return {};
 }
 

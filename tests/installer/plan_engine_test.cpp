@@ -314,22 +314,24 @@ TEST(Removal, NeverDeletesThroughALink) {
       {"the kept manifest a link", L"Product\\manifest.json", L"data.txt", L"Product\\manifest.json",
        [](const std::filesystem::path& install) { return norvane::remove_manifest_step(install); }},
   };
-  // Also below a folder too long for the plain path form, where Wine cannot
-  // tell a final path and the parts of the path are checked instead.
-  for (bool long_path : {false, true})
-  for (const Case& c : cases) {
+  // Also below folders too long for Wine to tell a final path, where the
+  // file's name within its volume is checked instead.
+  auto check = [&](const Case& c, bool long_path) {
     SCOPED_TRACE(std::string(c.name) + (long_path ? " (long path)" : ""));
     TempDir dir;
-    auto other = dir.path() / L"Other";
-    for (const wchar_t* name : {L"tool.exe", L"data.txt", L"ext\\e.bin"}) write_file(other / name, "theirs");
-    std::filesystem::create_directories(other / L"empty");
+    // The other product's folder as long: no final path on either side.
     const auto deep = dir.path() / std::wstring(long_path ? 240 : 1, L'd');
     struct Removed {
       std::filesystem::path tree;
       ~Removed() { remove_tree(tree); }
     } removed_deep{deep};
+    auto other = deep / L"Other";
+    for (const wchar_t* name : {L"tool.exe", L"data.txt", L"ext\\e.bin"}) write_file(other / name, "theirs");
+    std::filesystem::create_directories(other / L"empty");
     auto publisher = deep / L"Pub";
-    if (long_path) ASSERT_GT((publisher / L"Product").native().size(), 270u);
+    if (long_path) {
+      ASSERT_GT((publisher / L"Product").native().size(), 270u);
+    }
     auto install = publisher / L"Product";
     std::filesystem::create_directories(std::filesystem::path(publisher / c.link).parent_path());
     write_file(publisher / L"setup.exe", "setup");
@@ -346,7 +348,9 @@ TEST(Removal, NeverDeletesThroughALink) {
         << removed.error().debug();
     EXPECT_EQ(files_below(other), (std::vector<std::string>{"data.txt", "ext/e.bin", "tool.exe"}));
     EXPECT_TRUE(std::filesystem::is_directory(other / L"empty"));
-  }
+  };
+  for (bool long_path : {false, true})
+    for (const Case& c : cases) check(c, long_path);
 
   // A link to a file of the package's own: whatever becomes of the link, the
   // file it points to stays until its own step.
