@@ -11,7 +11,19 @@
 namespace norvane {
 
 StagedFiles::~StagedFiles() {
+  if (placed_ == parts_.size()) return;
   for (std::size_t i = placed_; i < parts_.size(); ++i) DeleteFileW(extended_length_path(parts_[i].first).c_str());
+  // The folders the staging made for them, once empty, up to the install
+  // folder itself; never through a link.
+  auto guard = LinkGuard::below(install_folder_);
+  if (!guard) return;
+  const auto install = install_folder_.lexically_normal();
+  for (std::size_t i = placed_; i < parts_.size(); ++i)
+    for (auto folder = parts_[i].first.parent_path().lexically_normal();; folder = folder.parent_path()) {
+      auto relative = folder.lexically_relative(install);
+      if (relative.empty() || *relative.begin() == L"..") break;
+      if (!guard->remove(folder) || relative == L".") break;
+    }
 }
 
 void StagedFiles::add(std::filesystem::path part, std::filesystem::path target) {

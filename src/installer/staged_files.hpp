@@ -1,9 +1,9 @@
 // The files of one package fetched and checked under their part names in the
 // install folder before anything of the earlier installation is touched, and
 // put in place (a rename each) only once it is gone. A part never placed
-// goes when the last step holding the staging is dropped: a run that fails
-// or stops before the placement leaves none behind, and the earlier
-// installation as it was.
+// goes when the last step holding the staging is dropped, with the folders
+// left empty: a run that fails or stops before the placement leaves none
+// behind, and the earlier installation as it was.
 #pragma once
 
 #include <filesystem>
