@@ -10,6 +10,7 @@
 #include "io/path.hpp"
 #include "io/process.hpp"
 #include "io/process_result_pipe.hpp"
+#include "io/system_library.hpp"
 #include "localization/localization.hpp"
 #include "roles/roles.hpp"
 #include "util/strings.hpp"
@@ -98,6 +99,8 @@ std::uint32_t finish(const SetupOutcome& outcome) {
 }  // namespace norvane
 
 int wmain() {
+  // Before anything loads a library: none may come from beside setup.exe.
+  norvane::restrict_dll_search();
   // HTTPS goes through WinHTTP, whose TLS (Schannel, the system's trust
   // roots) needs no provider installed by the process.
   return static_cast<int>(norvane::finish(norvane::run_setup()));

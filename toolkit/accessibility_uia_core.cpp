@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "toolkit/accessibility_uia_api.hpp"
+#include "toolkit/system_library.hpp"
 
 namespace tk::uia {
 
@@ -31,9 +32,7 @@ bool running_on_wine() {
 const Core* load_core() {
   Library& lib = library();
   std::call_once(lib.once, [&] {
-    // From the system folder only: setup programs run from download folders,
-    // where a planted DLL of the same name must not be picked up.
-    HMODULE module = LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE module = load_system_library(L"uiautomationcore.dll");
     if (!module) return;
     Core& c = lib.core;
     find(module, "UiaReturnRawElementProvider", c.return_raw_element_provider);

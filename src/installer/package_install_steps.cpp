@@ -35,8 +35,15 @@ bool same_contents(const std::filesystem::path& a, const std::filesystem::path& 
 
 VoidResult copy_installer_step(const std::filesystem::path& running_exe, const std::filesystem::path& target) {
   trace("Copying file " + path_to_utf8(running_exe) + " --> " + path_to_utf8(target));
-  if (auto made = create_folders(target.parent_path()); !made) return made;
-  remove_moved_aside(target.parent_path(), target.filename().wstring());
+  // The publisher folder's files get the install folder's checks: nothing
+  // is written, renamed or deleted through a link.
+  const auto folder = target.parent_path();
+  const std::wstring name = target.filename().wstring();
+  auto guard = LinkGuard::below(folder);
+  if (!guard) return fail(guard.error());
+  const auto part = partial_path(folder, name);
+  if (auto ready = guard->make_folder(folder, {target, part}); !ready) return ready;
+  if (auto removed = remove_moved_aside(*guard, folder, name); !removed) return removed;
   // Run from the publisher folder (a reinstall, an upgrade) the copy is
   // already in place, and copying a running file onto itself fails; a copy
   // of the same bytes may be running too and is left alone.
@@ -44,7 +51,7 @@ VoidResult copy_installer_step(const std::filesystem::path& running_exe, const s
   // Every Uninstall entry of the publisher runs this copy: a kill halfway
   // must not leave it cut. Not flushed, as the package's files: the next run
   // replaces it.
-  PartialFile partial(partial_path(target.parent_path(), target.filename().wstring()));
+  PartialFile partial(part);
   if (auto copied = partial.copy_from(running_exe); !copied) return copied;
   // The old copy may be running (its dialog open): it is renamed, which
   // Windows allows, and the new one takes its name.
@@ -54,7 +61,7 @@ VoidResult copy_installer_step(const std::filesystem::path& running_exe, const s
     if (!aside->empty()) (void)move_back(*aside, target);
     return moved;
   }
-  if (!aside->empty()) discard_moved_aside(*aside);
+  if (!aside->empty()) discard_moved_aside(*guard, *aside);
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "installer/authenticode.hpp"
 #include "installer/safe_path.hpp"
 #include "io/console.hpp"
+#include "io/elevation.hpp"
 #include "io/handle.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
@@ -67,6 +68,11 @@ VoidResult make_installer_folder(PrerequisiteSlot& slot, const std::filesystem::
   return {};
 }
 
+// The user names the temporary folder and may re-point a link on the way
+// to it between the signature check and the start, so an elevated run keeps
+// its installers in the machine's own temporary folder.
+std::filesystem::path installer_folder_parent() { return is_elevated() ? machine_temp_dir() : temp_dir(); }
+
 }  // namespace
 
 VoidResult download_prerequisite(const std::string& url, const SharedPrerequisiteSlot& slot,
@@ -78,7 +84,7 @@ VoidResult download_prerequisite(const std::string& url, const SharedPrerequisit
   std::filesystem::path directory;
   {
     std::unique_lock guard(slot->lock);
-    if (auto made = make_installer_folder(*slot, parent ? *parent : temp_dir()); !made) return made;
+    if (auto made = make_installer_folder(*slot, parent ? *parent : installer_folder_parent()); !made) return made;
     directory = *slot->folder;
   }
   std::filesystem::path partial = directory / L"norvane-prerequisite.part";

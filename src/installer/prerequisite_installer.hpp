@@ -36,7 +36,8 @@ using SharedPrerequisiteSlot = std::shared_ptr<PrerequisiteSlot>;
 std::string prerequisite_file_name(std::string_view final_url);
 
 // Only a 2xx answer is saved; the file is written to the slot's folder, made
-// below `parent` (the temporary folder unless given) at the first download.
+// below `parent` at the first download (unless given: the temporary folder,
+// the machine's own in an elevated process).
 VoidResult download_prerequisite(const std::string& url, const SharedPrerequisiteSlot& slot,
                                  const std::optional<std::filesystem::path>& parent = std::nullopt);
 

@@ -44,19 +44,23 @@ VoidResult move_back(const std::filesystem::path& aside, const std::filesystem::
   return {};
 }
 
-void discard_moved_aside(const std::filesystem::path& aside) {
+void discard_moved_aside(const LinkGuard& guard, const std::filesystem::path& aside) {
+  if (!guard.check(aside)) return;
   // A running image cannot be deleted, only renamed.
-  if (!DeleteFileW(aside.c_str())) MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  if (!guard.remove(aside)) MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-void remove_moved_aside(const std::filesystem::path& folder, std::wstring_view name) {
+VoidResult remove_moved_aside(const LinkGuard& guard, const std::filesystem::path& folder, std::wstring_view name) {
   // A folder that cannot be listed is tried again by a later run.
   auto entries = list_folder(folder);
-  if (!entries) return;
+  if (!entries) return {};
   for (const auto& entry : *entries) {
     if (!is_moved_aside_name(entry.name, name)) continue;
-    DeleteFileW(extended_length_path(folder / entry.name).c_str());  // still held: a later run tries again
+    const auto aside = folder / entry.name;
+    if (auto checked = guard.check(aside); !checked) return checked;
+    (void)guard.remove(aside);  // still held: a later run tries again
   }
+  return {};
 }
 
 }  // namespace norvane

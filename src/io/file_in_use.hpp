@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "io/link_guard.hpp"
 
 namespace norvane {
 
@@ -20,11 +21,12 @@ VoidResult move_back(const std::filesystem::path& aside, const std::filesystem::
 
 // Deletes a file moved aside, or, while it is held, marks it for deletion at
 // the next restart (which needs administrator rights; without them a later
-// run removes it).
-void discard_moved_aside(const std::filesystem::path& aside);
+// run removes it). Nothing is deleted through a link (`guard`).
+void discard_moved_aside(const LinkGuard& guard, const std::filesystem::path& aside);
 
-// Deletes what earlier runs moved aside from `name` in `folder`; a file that
-// is still held stays for a later run.
-void remove_moved_aside(const std::filesystem::path& folder, std::wstring_view name);
+// Deletes what earlier runs moved aside from `name` in `folder`, which
+// `guard` covers; a file that is still held stays for a later run. One that
+// the guard refuses is that error, and nothing it leads to is deleted.
+VoidResult remove_moved_aside(const LinkGuard& guard, const std::filesystem::path& folder, std::wstring_view name);
 
 }  // namespace norvane

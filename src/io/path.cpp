@@ -71,6 +71,27 @@ std::filesystem::path extended_length_path(const std::filesystem::path& path) {
   return path;
 }
 
+namespace {
+
+// GetSystemWindowsDirectoryW and GetSystemDirectoryW: the length without the
+// NUL, or the size needed with it.
+template <typename Query>
+std::filesystem::path system_folder(Query query, const wchar_t* fallback) {
+  wchar_t buffer[MAX_PATH];
+  UINT n = query(buffer, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::filesystem::path(fallback);
+  return std::filesystem::path(std::wstring(buffer, n));
+}
+
+}  // namespace
+
+std::filesystem::path machine_temp_dir() {
+  // The shared Windows folder, also for a program under Terminal Services.
+  return system_folder(GetSystemWindowsDirectoryW, L"C:\\Windows") / L"Temp";
+}
+
+std::filesystem::path system_dir() { return system_folder(GetSystemDirectoryW, L"C:\\Windows\\System32"); }
+
 std::optional<std::wstring> get_environment_variable(const wchar_t* name) {
   DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
   if (size == 0) return std::nullopt;

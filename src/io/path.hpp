@@ -23,8 +23,13 @@ VoidResult create_folders(const std::filesystem::path& folder);
 
 // This executable's own path.
 Result<std::filesystem::path> current_exe();
-// The user's temporary folder.
+// The user's temporary folder (the user's environment names it).
 std::filesystem::path temp_dir();
+// The machine's temporary folder below the Windows folder, which no user can
+// move and whose entries users cannot replace.
+std::filesystem::path machine_temp_dir();
+// The system folder (System32), as the system reports it.
+std::filesystem::path system_dir();
 
 // True when both paths name one existing file (its volume and file index),
 // whatever their texts: case, short names, "\\?\" forms or links.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "io/console.hpp"
+#include "io/system_library.hpp"
 
 namespace norvane {
 
@@ -61,8 +62,10 @@ std::optional<Architecture> architecture_of_image_machine(std::uint16_t machine)
 }
 
 Result<HINSTANCE__*> load_kernel32() {
-  HMODULE module = LoadLibraryExA("kernel32", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  if (!module) return fail(Error::io_from_last_error("LoadLibraryExA kernel32"));
+  // From the system folder, also where LOAD_LIBRARY_SEARCH_* is unknown
+  // (Windows 7 without its update).
+  HMODULE module = load_system_library(L"kernel32.dll");
+  if (!module) return fail(Error::io_from_last_error("LoadLibraryExW kernel32"));
   return module;
 }
 

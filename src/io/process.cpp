@@ -98,6 +98,16 @@ std::string masked_arguments(std::string_view arguments) {
   return out;
 }
 
+VoidResult check_command_line(const std::filesystem::path& program, std::wstring_view arguments) {
+  // What the shell and CreateProcess build: the quoted program, a blank and
+  // the arguments.
+  const std::size_t length = program.native().size() + 3 + arguments.size();
+  if (length <= command_line_limit) return {};
+  return fail(Error::io(IoKind::InvalidInput, "the command line of " + path_to_utf8(program) + " is " +
+                                                  std::to_string(length) + " characters long; Windows starts none over " +
+                                                  std::to_string(command_line_limit)));
+}
+
 std::string start_trace_line(std::string_view note, const std::filesystem::path& program, std::string_view arguments) {
   std::string line = "Starting ";
   line += note;
@@ -108,8 +118,11 @@ std::string start_trace_line(std::string_view note, const std::filesystem::path&
   return line;
 }
 
-Result<RunningProcess> start_process(const std::filesystem::path& program, std::string_view arguments, bool elevate,
-                                     bool show) {
+namespace {
+
+// `keep_folder`: the child keeps this process's current directory.
+Result<RunningProcess> shell_start(const std::filesystem::path& program, std::string_view arguments, bool elevate,
+                                   bool show, bool keep_folder) {
   std::string_view note;
   bool runas = false;
   if (elevate) {
@@ -122,17 +135,23 @@ Result<RunningProcess> start_process(const std::filesystem::path& program, std::
   }
   trace(start_trace_line(note, program, arguments));
 
+  const std::wstring& file = program.native();
+  if (file.find(L'\0') != std::wstring::npos) fatal("NUL inside a program path");
+  auto parameters = to_wide_string(arguments);
+  if (!parameters) fatal("NUL inside an argument text");
+  // Cut short, the line would run the program with other arguments (Wine's
+  // shell cuts it): it is not started at all.
+  if (auto checked = check_command_line(program, *parameters); !checked) return fail(checked.error());
+  // The current directory is the user's choice: an elevated process's
+  // children, which search it for libraries, start in the system folder.
+  const std::wstring folder = keep_folder || !is_elevated() ? std::wstring() : system_dir().native();
+
   OwnedHandle guard;
   if (runas) {
     // Asking twice would prompt the user again for an elevation that failed.
     if (elevation_semaphore_present()) return fail(insufficient_privileges_error());
     guard = create_elevation_semaphore();
   }
-
-  const std::wstring& file = program.native();
-  if (file.find(L'\0') != std::wstring::npos) fatal("NUL inside a program path");
-  auto parameters = to_wide_string(arguments);
-  if (!parameters) fatal("NUL inside an argument text");
 
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
@@ -142,7 +161,7 @@ Result<RunningProcess> start_process(const std::filesystem::path& program, std::
   info.lpVerb = runas ? L"runas" : nullptr;
   info.lpFile = file.c_str();
   info.lpParameters = parameters->c_str();
-  info.lpDirectory = nullptr;
+  info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
   info.nShow = show ? SW_SHOW : SW_HIDE;
   if (!ShellExecuteExW(&info)) return fail(Error::io_from_last_error("ShellExecuteExW " + path_to_utf8(program)));
   if (!info.hProcess) return fail(Error::io(IoKind::Other, "ShellExecuteExW gave no process: " + path_to_utf8(program)));
@@ -155,12 +174,10 @@ Result<RunningProcess> start_process(const std::filesystem::path& program, std::
   return running;
 }
 
-namespace {
-
 Result<ProcessResult> run_waiting(const std::filesystem::path& program, std::string_view arguments, bool elevate,
-                                  bool show) {
+                                  bool show, bool keep_folder = false) {
   ProcessResultPipe pipe = create_process_result_pipe();
-  auto running = start_process(program, arguments, elevate, show);
+  auto running = shell_start(program, arguments, elevate, show, keep_folder);
   if (!running) return fail(running.error());
   WaitForSingleObject(running->process.get(), INFINITE);
   DWORD code = 0;
@@ -173,6 +190,11 @@ Result<ProcessResult> run_waiting(const std::filesystem::path& program, std::str
 }
 
 }  // namespace
+
+Result<RunningProcess> start_process(const std::filesystem::path& program, std::string_view arguments, bool elevate,
+                                     bool show) {
+  return shell_start(program, arguments, elevate, show, false);
+}
 
 Result<ProcessResult> run_and_wait(const std::filesystem::path& program, std::string_view arguments, bool elevate,
                                    bool show) {
@@ -235,6 +257,7 @@ Result<OwnedHandle> start_as_user(const std::filesystem::path& program, std::str
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &own_raw)) return fail(token_error("OpenProcessToken"));
   OwnedHandle own(own_raw);
 
+  if (auto checked = check_command_line(program, *parameters); !checked) return fail(checked.error());
   // As the shell would: the program quoted, then the argument text.
   std::wstring line = L"\"" + program.native() + L"\" " + *parameters;
   STARTUPINFOW startup{};
@@ -292,7 +315,9 @@ void check_worker_finished(ProcessResult& result) {
 Result<ProcessResult> run_self(std::string_view arguments, bool elevate) {
   auto self = current_exe();
   if (!self) return fail(self.error());
-  auto result = run_and_wait(*self, arguments, elevate, true);
+  // A worker of this executable reads a relative --source against the
+  // current directory, and searches it for nothing else.
+  auto result = run_waiting(*self, arguments, elevate, true, true);
   if (result) check_worker_finished(*result);
   return result;
 }

@@ -28,8 +28,16 @@ struct ProcessResult {
   bool finished = true;
 };
 
+// The longest command line Windows starts, without its terminating NUL.
+inline constexpr std::size_t command_line_limit = 32766;
+// An InvalidInput IO error naming the program and the line's length when the
+// command line of `program` with `arguments` is longer.
+VoidResult check_command_line(const std::filesystem::path& program, std::wstring_view arguments);
+
 // Writes the trace line "Starting <note> <program> <arguments>" (secrets
-// masked) and starts the program with ShellExecuteExW.
+// masked) and starts the program with ShellExecuteExW; a line too long to
+// start whole is refused. In an elevated process the program starts in the
+// system folder.
 Result<RunningProcess> start_process(const std::filesystem::path& program, std::string_view arguments, bool elevate,
                                      bool show);
 // Starts, waits without time-out, reads the exit code and the result file.

@@ -7,6 +7,7 @@
 
 #include "error.hpp"
 #include "io/path.hpp"
+#include "io/registry.hpp"
 
 namespace norvane {
 
@@ -19,7 +20,21 @@ std::filesystem::path special_folder_path(int csidl) {
 }
 
 std::filesystem::path program_files_dir() {
-  if (auto value = get_environment_variable(L"ProgramW6432")) return std::filesystem::path(*value);
+  // The machine's own record, never the environment: ProgramW6432 and
+  // ProgramFiles are the user's to set (HKCU\Environment reaches an elevated
+  // process of the same user too), and this folder receives what runs with
+  // administrator rights. Windows names the 64-bit folder in the 64-bit view
+  // under both values; a machine without a 64-bit view has only the second.
+  // A value to expand would read the environment again, so none is taken.
+  if (auto key = RegistryKey::open(RegistryRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                                   RegistryView::View64)) {
+    for (const char* name : {"ProgramW6432Dir", "ProgramFilesDir"}) {
+      auto value = key->get_string(name);
+      if (!value || value->find('%') != std::string::npos) continue;
+      std::filesystem::path folder = path_from_utf8(*value);
+      if (folder.is_absolute()) return folder;
+    }
+  }
   return special_folder_path(csidl_program_files);
 }
 

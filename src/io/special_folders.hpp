@@ -12,7 +12,7 @@ inline constexpr int csidl_local_appdata = 0x1c;
 inline constexpr int csidl_common_appdata = 0x23;
 inline constexpr int csidl_common_programs = 0x17;
 inline constexpr int csidl_programs = 0x02;
-// The 64-bit program files folder (ProgramW6432 when set).
+// The 64-bit program files folder, as the machine records it.
 std::filesystem::path program_files_dir();
 std::filesystem::path dotnet_exe_path();
 

@@ -15,6 +15,7 @@
 #include "io/command_line.hpp"
 #include "io/process_list.hpp"
 #include "io/path.hpp"
+#include "io/registry.hpp"
 #include "io/special_folders.hpp"
 #include "support/engine_test_support.hpp"
 #include "util/strings.hpp"
@@ -402,6 +403,33 @@ TEST(LockedFile, DuringUpgradeAndRemoval) {
 
 // ---- volumes the fault run mounts ---------------------------------------
 
+// The all-users root moved as an administrator moves it: the machine's own
+// record of the 64-bit program files folder, restored afterwards.
+class MovedProgramFiles {
+ public:
+  explicit MovedProgramFiles(const std::wstring& root) {
+    auto key = norvane::RegistryKey::open(norvane::RegistryRoot::LocalMachine, key_path,
+                                          norvane::RegistryView::View64, true);
+    if (!key) return;
+    if (auto old = key->get_string(value_name)) old_ = *old;
+    moved_ = bool(key->set_string(value_name, to_utf8(root)));
+  }
+  ~MovedProgramFiles() {
+    auto key = norvane::RegistryKey::open(norvane::RegistryRoot::LocalMachine, key_path,
+                                          norvane::RegistryView::View64, true);
+    if (!key) return;
+    if (old_) (void)key->set_string(value_name, *old_);
+    else (void)key->delete_value(value_name);
+  }
+  bool moved() const { return moved_; }
+
+ private:
+  static constexpr const char* key_path = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+  static constexpr const char* value_name = "ProgramW6432Dir";
+  std::optional<std::string> old_;
+  bool moved_ = false;
+};
+
 std::optional<std::wstring> mounted(const wchar_t* variable) {
   auto value = norvane::get_environment_variable(variable);
   if (!value || value->empty()) return std::nullopt;
@@ -413,7 +441,8 @@ std::optional<std::wstring> mounted(const wchar_t* variable) {
 TEST(FullDisk, FailsClearlyAndSucceedsOnceSpaceIsFreed) {
   auto root = mounted(L"NORVANE_FAULT_FULL_ROOT");
   if (!root) GTEST_SKIP() << "needs the small volume of scripts/fault-run.sh";
-  ScopedEnv program_files(L"ProgramW6432", *root);
+  MovedProgramFiles program_files(*root);
+  ASSERT_TRUE(program_files.moved());
   Package p("1.0", 2 * 1024 * 1024);
   // Room for the setup copy and the small files, not for the large one: the
   // disk fills up in the middle of a component file.
@@ -451,7 +480,8 @@ TEST(FullDisk, FailsClearlyAndSucceedsOnceSpaceIsFreed) {
 TEST(DeniedFolder, FailsClearlyAndWritesNothingElsewhere) {
   auto root = mounted(L"NORVANE_FAULT_DENIED_ROOT");
   if (!root) GTEST_SKIP() << "needs the read-only volume of scripts/fault-run.sh";
-  ScopedEnv program_files(L"ProgramW6432", *root);
+  MovedProgramFiles program_files(*root);
+  ASSERT_TRUE(program_files.moved());
   Package p;
   RunOutput denied = run(setup_exe(), p.worker_command("1.0", p.folder_source()));
   EXPECT_TRUE(clear_error(denied) && denied.err.find("IO(") != std::string::npos) << denied.exit_code << denied.err;
@@ -575,11 +605,12 @@ class FilesThatCannotBeHad : public testing::TestWithParam<FailedRunCase> {};
 // against the mended source completes.
 TEST_P(FilesThatCannotBeHad, LeaveTheEarlierInstallationWholeAndTheSameCommandCompletesLater) {
   const FailedRunCase& c = GetParam();
-  std::optional<ScopedEnv> small_root;
+  std::optional<MovedProgramFiles> small_root;
   if (c.cause->needs_small_volume) {
     auto root = mounted(L"NORVANE_FAULT_FULL_ROOT");
     if (!root) GTEST_SKIP() << "needs the small volume of scripts/fault-run.sh";
-    small_root.emplace(L"ProgramW6432", *root);
+    small_root.emplace(*root);
+    ASSERT_TRUE(small_root->moved());
   }
   ScopedEnv stay(L"NORVANE_STANDIN_STAY", L"600");
   const std::size_t big = c.cause->needs_small_volume ? 4 * 1024 * 1024 : 3 * 1024 * 1024;

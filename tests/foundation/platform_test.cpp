@@ -151,12 +151,18 @@ TEST(Platform, ElevationMachineAndFolders) {
   EXPECT_EQ(architecture_of_image_machine(0x1C4), std::nullopt);
   EXPECT_TRUE(load_kernel32());
 
-  auto saved = get_environment_variable(L"ProgramW6432");
-  SetEnvironmentVariableW(L"ProgramW6432", L"C:\\Program Files");
-  EXPECT_EQ(dotnet_exe_path(), std::filesystem::path(L"C:\\Program Files\\dotnet\\dotnet.exe"));
-  SetEnvironmentVariableW(L"ProgramW6432", nullptr);
-  EXPECT_EQ(program_files_dir(), special_folder_path(csidl_program_files));
-  SetEnvironmentVariableW(L"ProgramW6432", saved ? saved->c_str() : nullptr);
+  // The machine's record of the folder (here its ProgramFilesDir, as Wine has
+  // no ProgramW6432Dir), never what the user's environment says.
+  for (const wchar_t* user_folder : {static_cast<const wchar_t*>(nullptr), L"C:\\users\\Public\\Planted"}) {
+    std::vector<std::pair<const wchar_t*, std::optional<std::wstring>>> saved;
+    for (const wchar_t* name : {L"ProgramW6432", L"ProgramFiles"}) {
+      saved.emplace_back(name, get_environment_variable(name));
+      SetEnvironmentVariableW(name, user_folder);
+    }
+    EXPECT_EQ(program_files_dir(), std::filesystem::path(L"C:\\Program Files"));
+    EXPECT_EQ(dotnet_exe_path(), std::filesystem::path(L"C:\\Program Files\\dotnet\\dotnet.exe"));
+    for (const auto& [name, value] : saved) SetEnvironmentVariableW(name, value ? value->c_str() : nullptr);
+  }
   EXPECT_TRUE(std::filesystem::is_directory(special_folder_path(csidl_common_appdata)));
 }
 

@@ -406,15 +406,23 @@ std::vector<std::string> writers_of(const std::filesystem::path& folder, bool& i
   return writers;
 }
 
+// The user names the temporary folder (TMP, TEMP), so an elevated run (every
+// run here) keeps its installers in the machine's own.
 TEST(Prerequisite, TheInstallerFolderIsWritableOnlyByAdministratorsAndSystem) {
   TempDir dir;
   HttpFixture server(dir.path());
   server.route("/vc14/", [](const std::string&, std::string&, int&) { return std::optional<std::string>("exe"); });
+  const auto users_temp = dir.path() / L"temp";
+  std::filesystem::create_directories(users_temp);
+  ScopedEnv tmp(L"TMP", users_temp.wstring()), temp(L"TEMP", users_temp.wstring());
   auto slot = std::make_shared<norvane::PrerequisiteSlot>();
   ASSERT_TRUE(norvane::download_prerequisite(server.base() + "/vc14/vc_redist.x64.exe", slot));
   ASSERT_TRUE(slot->folder);
   const auto folder = *slot->folder;
-  EXPECT_EQ(folder.parent_path() / L"x", norvane::temp_dir() / L"x") << "below the temporary folder";
+  wchar_t windows[MAX_PATH];
+  ASSERT_NE(GetSystemWindowsDirectoryW(windows, MAX_PATH), 0u);
+  EXPECT_EQ(folder.parent_path(), std::filesystem::path(windows) / L"Temp") << "below the machine's temporary folder";
+  EXPECT_TRUE(std::filesystem::is_empty(users_temp));
   EXPECT_EQ(slot->path, folder / L"vc_redist.x64.exe");
   // Held open: the folder cannot be renamed away and replaced by another.
   auto moved = folder;
@@ -484,6 +492,15 @@ TEST(Prerequisite, RefusesInstallersWithoutAValidSignature) {
   EXPECT_NE(read_file(log).find("|/passive /norestart"), std::string::npos);
 }
 
+}  // namespace
+}  // namespace engine_test
+
+// WinTrust is delay-loaded: its functions are reached through these slots.
+extern "C" void* __imp_WinVerifyTrust;
+
+namespace engine_test {
+namespace {
+
 // Replaces the checked installer at the worst moment: right after its
 // signature was found good, before it is started.
 struct SwapAfterCheck {
@@ -513,7 +530,8 @@ TEST(Prerequisite, TheCheckedInstallerCannotBeSwappedBeforeItRuns) {
   SwapAfterCheck::replacement = dir.path() / L"unsigned.exe";
   std::filesystem::copy_file(agent_exe(), SwapAfterCheck::replacement);
 
-  ImportPatch patch("WinVerifyTrust", reinterpret_cast<void*>(&SwapAfterCheck::verify));
+  ImportPatch patch(&__imp_WinVerifyTrust, L"wintrust.dll", "WinVerifyTrust",
+                    reinterpret_cast<void*>(&SwapAfterCheck::verify));
   ASSERT_TRUE(patch.active());
   SwapAfterCheck::real = patch.original();
   auto result = norvane::run_prerequisite_installer("/passive", true, slot, false);

@@ -486,6 +486,15 @@ namespace engine_test {
 namespace {
 
 // Counts the HTTP sessions this process opens while it lives.
+}  // namespace
+}  // namespace engine_test
+
+// WinHTTP is delay-loaded: its functions are reached through these slots.
+extern "C" void* __imp_WinHttpOpen;
+
+namespace engine_test {
+namespace {
+
 struct CountedSessions {
   static inline void* real = nullptr;
   static inline int opened = 0;
@@ -517,7 +526,7 @@ TEST(Plan, ChosenExtensionsAreStagedWithTheirPackageAndLandInTheExtensionFolder)
   arguments.current_user = true;
   arguments.install = "extpkg";
   arguments.install_extensions = "extpkg:vss,other:x";
-  ImportPatch patch("WinHttpOpen", reinterpret_cast<void*>(&CountedSessions::open));
+  ImportPatch patch(&__imp_WinHttpOpen, L"winhttp.dll", "WinHttpOpen", reinterpret_cast<void*>(&CountedSessions::open));
   ASSERT_TRUE(patch.active());
   CountedSessions::real = patch.original();
   CountedSessions::opened = 0;

@@ -7,6 +7,7 @@
 
 #include "io/console.hpp"
 #include "io/filesystem64scope.hpp"
+#include "io/path.hpp"
 
 namespace norvane {
 
@@ -15,8 +16,13 @@ bool vcruntime140_installed() {
   // system folder; the scope does nothing on x86.
   std::optional<Filesystem64Scope> scope;
   if (native_machine() != Architecture::X86) scope.emplace();
+  // The system folder only: the default search order would take a copy
+  // beside setup.exe, in the current directory or on the user's PATH as the
+  // machine's runtime, and an elevated run would then leave the runtime out
+  // for components that load it with administrator rights.
+  const std::wstring system = system_dir().native();
   wchar_t found[MAX_PATH];
-  DWORD length = SearchPathW(nullptr, L"vcruntime140.dll", nullptr, MAX_PATH, found, nullptr);
+  DWORD length = SearchPathW(system.c_str(), L"vcruntime140.dll", nullptr, MAX_PATH, found, nullptr);
   if (length == 0) return false;
   trace("vcruntime140 is already installed");
   return true;

@@ -510,6 +510,15 @@ ImportPatch::ImportPatch(const char* function, void* replacement) {
   }
 }
 
+ImportPatch::ImportPatch(void** slot, const wchar_t* dll, const char* function, void* replacement) {
+  HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  void* real = module ? reinterpret_cast<void*>(GetProcAddress(module, function)) : nullptr;
+  if (!real) return;
+  slot_ = slot;
+  swap(replacement);
+  saved_ = real;
+}
+
 ImportPatch::~ImportPatch() {
   if (slot_) swap(saved_);
 }

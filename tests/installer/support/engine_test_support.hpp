@@ -170,6 +170,11 @@ class CapturedOutput {
 class ImportPatch {
  public:
   ImportPatch(const char* function, void* replacement);
+  // A function of a delay-loaded library, by its import slot (the symbol
+  // "__imp_<function>", which the import table lacks): the original is the
+  // function itself, loaded now, so that no later first call replaces the
+  // patch with it.
+  ImportPatch(void** slot, const wchar_t* dll, const char* function, void* replacement);
   ~ImportPatch();
   ImportPatch(const ImportPatch&) = delete;
   ImportPatch& operator=(const ImportPatch&) = delete;
