@@ -101,6 +101,15 @@ VoidResult fetch_checked(const SharedSource& shared, ChunkPipeline& pipeline, co
 // as much as the rest of the install.
 constexpr auto installed_flush = PartialFile::Flush::No;
 
+// A checked body: handed to the staging, or moved over its target now.
+VoidResult settle(PartialFile& partial, const std::filesystem::path& part, const std::filesystem::path& target,
+                  const SharedStaging& staging) {
+  if (!staging) return partial.move_to(target, installed_flush);
+  partial.keep();
+  staging->add(part, target);
+  return {};
+}
+
 // `final_failure`, once set by an attempt, ends the retries with its result.
 template <typename Attempt>
 VoidResult with_retries(const RetryPolicy& retry, Attempt&& attempt, const bool* final_failure = nullptr) {
@@ -128,7 +137,7 @@ VoidResult download_component_file_step(const ComponentDownload& download, const
     auto fetched = fetch_checked(download.source, *download.pipeline, path_from_utf8(download.package_id), download.os,
                                  download.version, file, download.expected, partial);
     if (!fetched) return fetched;
-    return partial.move_to(*target, installed_flush);
+    return settle(partial, part, *target, download.staging);
   });
 }
 
@@ -159,7 +168,7 @@ VoidResult copy_extension_file_step(const ExtensionDownload& download, const Ret
     auto fetched = fetch_checked(download.source, *download.pipeline, package, download.os, download.version, {},
                                  download.expected, partial, named);
     if (!fetched) return fetched;
-    return partial.move_to(target, installed_flush);
+    return settle(partial, part, target, download.staging);
   }, &refused);
 }
 

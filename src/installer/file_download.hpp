@@ -1,7 +1,8 @@
 // Downloads of component and extension files: the body is streamed into a
 // temporary file beside the target while its SHA-1 is computed, checked, and
-// only then moved into place, so a failed attempt leaves no partial target
-// and a large file never has to fit in memory. Reading the source overlaps
+// only then moved into place (or kept for a staging to place), so a failed
+// attempt leaves no partial target and a large file never has to fit in
+// memory. Reading the source overlaps
 // hashing and writing through the run's chunk pipeline.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "error.hpp"
+#include "installer/staged_files.hpp"
 #include "io/chunk_pipeline.hpp"
 #include "package/source/shared_package_source.hpp"
 #include "util/crypto.hpp"
@@ -41,6 +43,9 @@ struct ComponentDownload {
   std::string target_path;  // '/'-separated
   ExpectedContent expected;
   std::filesystem::path install_folder;
+  // Set: the checked body stays under its part name and joins the staging,
+  // to be placed later. None: it is moved over its target at once.
+  SharedStaging staging;
 };
 VoidResult download_component_file_step(const ComponentDownload& download, const RetryPolicy& retry = {});
 
@@ -53,6 +58,7 @@ struct ExtensionDownload {
   std::string version;
   ExpectedContent expected;
   std::filesystem::path install_folder;
+  SharedStaging staging;  // as for a component file
 };
 VoidResult copy_extension_file_step(const ExtensionDownload& download, const RetryPolicy& retry = {});
 

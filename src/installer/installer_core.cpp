@@ -40,9 +40,9 @@ void add_prerequisite_steps(Plan& plan, const Prerequisite& prerequisite, const 
 Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
                                const std::vector<PackageRef>& install_refs,
                                const std::vector<PackageExtensionId>& extension_ids, const Localization& ui_texts,
-                               const Arguments& arguments, const SharedSource& source) {
+                               const Arguments& arguments, const SharedSource& source, const RetryPolicy& retry) {
   Plan plan;
-  const FileStepShare share{source, std::make_shared<ChunkPipeline>()};
+  const FileStepShare share{source, std::make_shared<ChunkPipeline>(), retry};
 
   // Manifests.
   std::vector<PackageManifest> manifests;
@@ -64,7 +64,7 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
   // Extension choice: each chosen extension with the install ref of its package.
   struct Chosen {
     PackageExtensionManifest extension;
-    PackageRef ref;
+    std::size_t ref;  // index of the install reference
   };
   std::vector<Chosen> chosen;
   {
@@ -80,23 +80,19 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
       for (auto& extension : *listed) {
         PackageExtensionId id{package_id, extension.id};
         if (std::find(extension_ids.begin(), extension_ids.end(), id) != extension_ids.end())
-          chosen.push_back({std::move(extension), *ref});
+          chosen.push_back({std::move(extension), static_cast<std::size_t>(ref - install_refs.begin())});
       }
     }
   }
 
-  // Packages.
-  for (const auto& manifest : manifests)
-    if (auto added = add_package_steps(plan, manifest, ui_texts, arguments, share); !added)
-      return fail(added.error());
-
-  // Extensions.
-  for (const auto& c : chosen) {
-    auto manifest =
-        source->hold()->fetch_manifest(path_from_utf8(c.ref.package_id), arguments.os, c.ref.version.value_or(""));
-    if (!manifest) return fail(manifest.error());
-    if (auto checked = check_manifest_names(*manifest); !checked) return fail(checked.error());
-    if (auto added = add_extension_step(plan, *manifest, c.extension, ui_texts, arguments, share); !added)
+  // Packages, each with its chosen extensions, which are staged with its
+  // files: the manifest they go with is the one fetched for the same install
+  // reference.
+  for (std::size_t i = 0; i < manifests.size(); ++i) {
+    std::vector<const PackageExtensionManifest*> extensions;
+    for (const auto& c : chosen)
+      if (c.ref == i) extensions.push_back(&c.extension);
+    if (auto added = add_package_steps(plan, manifests[i], extensions, ui_texts, arguments, share); !added)
       return fail(added.error());
   }
   return plan;

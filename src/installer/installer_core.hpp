@@ -8,6 +8,7 @@
 
 #include "arguments.hpp"
 #include "error.hpp"
+#include "installer/file_download.hpp"
 #include "installer/install_step.hpp"
 #include "localization/localization.hpp"
 #include "package_extension_id.hpp"
@@ -30,10 +31,12 @@ struct WorkerLists {
 // Plans with the lists' source, or with a new one from `--source` when they
 // carry none.
 Result<Plan> plan_operations(const WorkerLists& lists, const Localization& ui_texts, const Arguments& arguments);
-// Every fetch of the planning and every file step of the plan use `source`.
+// Every fetch of the planning and every file step of the plan use `source`;
+// every download retries by `retry`.
 Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
                                const std::vector<PackageRef>& install_refs,
                                const std::vector<PackageExtensionId>& extension_ids, const Localization& ui_texts,
-                               const Arguments& arguments, const SharedSource& source);
+                               const Arguments& arguments, const SharedSource& source,
+                               const RetryPolicy& retry = {});
 
 }  // namespace norvane

@@ -1,5 +1,7 @@
 #include "installer/package_installer.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "installer/file_download.hpp"
@@ -8,6 +10,7 @@
 #include "installer/package_install_steps.hpp"
 #include "installer/removal_steps.hpp"
 #include "installer/shortcut_step.hpp"
+#include "installer/staged_files.hpp"
 #include "installer/step_status.hpp"
 #include "installer/uninstall_entry_step.hpp"
 #include "io/path.hpp"
@@ -34,23 +37,29 @@ std::vector<ComponentProgram> programs_of(const PackageManifest& manifest, const
   return programs;
 }
 
-void add_preparation(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
-                     const Arguments& arguments, const PackageFolders& folders, bool all_users,
-                     const InstalledState& state) {
+// PRE. The Uninstall entry of an earlier installation of our own goes only
+// just before the new one is written: returned here for that place.
+std::optional<InstallStep> add_preparation(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
+                                           const Arguments& arguments, const PackageFolders& folders, bool all_users,
+                                           const InstalledState& state) {
   if (const auto* own = state.own()) {
     // The earlier installation goes first, from where its own scope put it.
     auto old_folders = package_folders(manifest, own->all_users);
-    Result<Plan> removal = fail(Error::unknown());
+    Result<ReplacedRemoval> removal = fail(Error::unknown());
     if (old_folders) {
+      // Its kept manifest stays where the new one replaces it.
+      const bool same_folder = old_folders->install == folders.install;
       if (auto kept = read_installed_manifest(old_folders->install, manifest.id))
-        removal = plan_removal(*kept, old_folders->install, ui_texts, own->all_users, false);
+        removal = plan_replaced_removal(*kept, old_folders->install, ui_texts, own->all_users, same_folder);
       else
-        removal = plan_removal(manifest, folders.install, ui_texts, all_users, false);
+        removal = plan_replaced_removal(manifest, folders.install, ui_texts, all_users, true);
     }
     // A removal that cannot be planned leaves the preparation empty.
-    if (removal)
-      for (auto& step : *removal) plan.push_back(std::move(step));
-  } else if (const auto* legacy = state.legacy(); legacy && !legacy->auto_uninstall) {
+    if (!removal) return std::nullopt;
+    for (auto& step : removal->removal) plan.push_back(std::move(step));
+    return std::move(removal->entry_removal);
+  }
+  if (const auto* legacy = state.legacy(); legacy && !legacy->auto_uninstall) {
     auto status = std::make_shared<const StepStatus>(
         StepStatus{std::string(localized_text(ui_texts, step_text::uninstalling_previous)), "", legacy_tint});
     plan.push_back(InstallStep{step_description(ui_texts, step_text::uninstalling_previous), status,
@@ -59,12 +68,33 @@ void add_preparation(Plan& plan, const PackageManifest& manifest, const Localiza
                                },
                                1048576});
   }
+  return std::nullopt;
+}
+
+// The download of one chosen extension into the package's staging.
+void add_extension_staging(Plan& plan, const PackageManifest& package, const PackageExtensionManifest& extension,
+                           const Localization& ui_texts, const Arguments& arguments, const FileStepShare& share,
+                           const PackageFolders& folders, const SharedStaging& staging) {
+  std::string title = localized_or_empty(extension.title);
+  auto status = std::make_shared<const StepStatus>(StepStatus{title, title, tint_of(extension.color)});
+  std::uint32_t weight = 1;
+  if (extension.size) weight = static_cast<std::uint32_t>(std::min<std::uint64_t>(*extension.size, UINT32_MAX));
+  // The package name is the first part of the extension's path.
+  std::string package_name = extension.path.empty() ? package.id : path_to_utf8(*extension.path.begin());
+  plan.push_back(InstallStep{
+      step_description(ui_texts, step_text::copying_file, title), status,
+      [download = ExtensionDownload{share.source, share.pipeline, package_name, extension.id, arguments.os,
+                                    extension.version, ExpectedContent{extension.size, extension.sha1},
+                                    folders.install, staging},
+       retry = share.retry]() { return copy_extension_file_step(download, retry); },
+      weight});
 }
 
 }  // namespace
 
-VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
-                             const Arguments& arguments, const FileStepShare& share) {
+VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
+                             const std::vector<const PackageExtensionManifest*>& extensions,
+                             const Localization& ui_texts, const Arguments& arguments, const FileStepShare& share) {
   const bool all_users = !arguments.current_user;
   auto status = step_status(manifest, tint_of(manifest.color));
   auto folders_result = package_folders(manifest, all_users);
@@ -74,8 +104,22 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
     plan.push_back(InstallStep{step_description(ui_texts, text, name), status, std::move(action), weight});
   };
 
-  // The setup copy comes first: when it cannot be replaced (a copy held by
-  // another program), the earlier installation must still be whole.
+  // Staging: every file of the package and of its chosen extensions fetched
+  // and checked under its part name before anything of the earlier
+  // installation is touched; a failure here leaves that installation whole.
+  auto staging = std::make_shared<StagedFiles>(folders.install);
+  for (const auto& component : manifest.components)
+    for (const auto& file : component.files)
+      add(step_text::copying_file, file.target_path, file.size,
+          [download = ComponentDownload{share.source, share.pipeline, manifest.id, arguments.os, manifest.version,
+                                        file.target_path, ExpectedContent{file.size, file.sha1}, folders.install,
+                                        staging},
+           retry = share.retry]() { return download_component_file_step(download, retry); });
+  for (const auto* extension : extensions)
+    add_extension_staging(plan, manifest, *extension, ui_texts, arguments, share, folders, staging);
+
+  // The setup copy before the removal: when it cannot be replaced (a copy
+  // held by another program), the earlier installation must still be whole.
   auto exe = current_exe();
   if (!exe) return fail(exe.error());
   add(step_text::copying_installer, {}, 629145,
@@ -84,7 +128,8 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
   // PRE
   // A failed lookup counts as nothing installed.
   const InstalledState state = installed_state(manifest).value_or(InstalledState{});
-  add_preparation(plan, manifest, ui_texts, arguments, folders, all_users, state);
+  std::optional<InstallStep> old_entry_removal =
+      add_preparation(plan, manifest, ui_texts, arguments, folders, all_users, state);
 
   // STOP: unregister steps, then stop steps, for programs already in place.
   const auto programs = programs_of(manifest, folders.install);
@@ -101,16 +146,12 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
     add(step_text::stopping_unregistering, p->display_name, 1024,
         [program = p->path]() { return kill_component_processes_step(program); });
 
-  // MAIN
+  // MAIN: the kept manifest, then the staged files put in place.
   add(step_text::copying_installer, {}, 102,
-      [install = folders.install, text = manifest.literal]() { return write_manifest_step(install, text); });
-  for (const auto& component : manifest.components)
-    for (const auto& file : component.files)
-      add(step_text::copying_file, file.target_path, file.size,
-          [download = ComponentDownload{share.source, share.pipeline, manifest.id, arguments.os, manifest.version,
-                                        file.target_path, ExpectedContent{file.size, file.sha1}, folders.install}]() {
-            return download_component_file_step(download);
-          });
+      [install = folders.install, text = manifest.literal, staging]() -> VoidResult {
+        if (auto written = write_manifest_step(install, text); !written) return written;
+        return staging->place();
+      });
   for (const auto& component : manifest.components)
     for (const auto& file : component.files)
       add(step_text::checking_file, file.target_path, file.size / 10,
@@ -139,6 +180,7 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
           return create_shortcut_step(name, publisher, program, all_users);
         });
   }
+  if (old_entry_removal) plan.push_back(std::move(*old_entry_removal));
   add(step_text::registering_uninstall, {}, 1048576, [manifest, folders, all_users]() {
     auto values = uninstall_entry_values(manifest, folders.publisher, folders.install, all_users, utc_install_date());
     return write_uninstall_entry_step(compact_name(manifest), values, all_users);
@@ -168,26 +210,6 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const 
                                  1048576});
     }
   }
-  return {};
-}
-
-VoidResult add_extension_step(Plan& plan, const PackageManifest& package, const PackageExtensionManifest& extension,
-                              const Localization& ui_texts, const Arguments& arguments, const FileStepShare& share) {
-  const bool all_users = !arguments.current_user;
-  auto folders = package_folders(package, all_users);
-  if (!folders) return fail(folders.error());
-  std::string title = localized_or_empty(extension.title);
-  auto status = std::make_shared<const StepStatus>(StepStatus{title, title, tint_of(extension.color)});
-  std::uint32_t weight = 1;
-  if (extension.size) weight = static_cast<std::uint32_t>(std::min<std::uint64_t>(*extension.size, UINT32_MAX));
-  // The package name is the first part of the extension's path.
-  std::string package_name = extension.path.empty() ? package.id : path_to_utf8(*extension.path.begin());
-  plan.push_back(InstallStep{
-      step_description(ui_texts, step_text::copying_file, title), status,
-      [download = ExtensionDownload{share.source, share.pipeline, package_name, extension.id, arguments.os,
-                                    extension.version, ExpectedContent{extension.size, extension.sha1},
-                                    folders->install}]() { return copy_extension_file_step(download); },
-      weight});
   return {};
 }
 

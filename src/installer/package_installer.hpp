@@ -1,5 +1,8 @@
-// The steps of one package (PRE, STOP, MAIN, POST) and of one extension.
+// The steps of one package and of its chosen extensions: the staging of
+// their files, then PRE, STOP, MAIN (the staged files put in place), POST.
 #pragma once
+
+#include <vector>
 
 #include "arguments.hpp"
 #include "error.hpp"
@@ -15,13 +18,12 @@ namespace norvane {
 struct FileStepShare {
   SharedSource source;
   SharedPipeline pipeline;
+  RetryPolicy retry;  // of every download
 };
 
 // Writes the "configuration" result values while planning.
-VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest, const Localization& ui_texts,
-                             const Arguments& arguments, const FileStepShare& share);
-
-VoidResult add_extension_step(Plan& plan, const PackageManifest& package, const PackageExtensionManifest& extension,
-                              const Localization& ui_texts, const Arguments& arguments, const FileStepShare& share);
+VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
+                             const std::vector<const PackageExtensionManifest*>& extensions,
+                             const Localization& ui_texts, const Arguments& arguments, const FileStepShare& share);
 
 }  // namespace norvane

@@ -15,6 +15,7 @@
 #include "installer/step_status.hpp"
 #include "installer/uninstall_entry_step.hpp"
 #include "io/console.hpp"
+#include "io/folder_listing.hpp"
 #include "io/link_guard.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
@@ -50,15 +51,13 @@ std::optional<PackageManifest> read_installed_manifest(const std::filesystem::pa
 }
 
 std::optional<FoundPackage> find_installed_package(const std::filesystem::path& folder, std::string_view package_id) {
-  // Error codes throughout: a folder that vanishes or is denied while it is
-  // listed ends the listing, not the process.
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    std::error_code type_ec;
-    if (!it->is_directory(type_ec)) continue;
-    if (auto manifest = read_installed_manifest(it->path(), package_id))
-      return FoundPackage{std::move(*manifest), it->path()};
+  // A folder that cannot be listed holds no package.
+  auto entries = list_folder(folder);
+  if (!entries) return std::nullopt;
+  for (const auto& entry : *entries) {
+    if (!entry.folder) continue;
+    auto install = folder / entry.name;
+    if (auto manifest = read_installed_manifest(install, package_id)) return FoundPackage{std::move(*manifest), install};
   }
   return std::nullopt;
 }
@@ -146,17 +145,14 @@ void add_path_removal_steps(Plan& plan, const SharedStepStatus& status, const st
   // step reports that as an IO error.
   std::optional<Error> listing_error;
   if (is_folder(full)) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(full, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    auto entries = list_folder(full);
+    if (!entries) listing_error = entries.error();
+    for (const auto& entry : entries ? *entries : std::vector<FolderEntry>{}) {
       // A name that is not valid Unicode cannot be shown or planned.
-      auto name = it->path().filename();
+      std::filesystem::path name(entry.name);
       if (!path_to_utf8_strict(name)) continue;
       add_path_removal_steps(plan, status, text, base, relative / name);
     }
-    if (ec)
-      listing_error = Error::io(IoKind::Other, "cannot list " + path_to_utf8(full) + ": " + ec.message(),
-                                static_cast<std::uint32_t>(ec.value()));
   }
   // Listed entries are our own, so the relative path stays inside the base.
   std::string shown = path_to_utf8(relative);
@@ -168,8 +164,16 @@ void add_path_removal_steps(Plan& plan, const SharedStepStatus& status, const st
                              1024});
 }
 
-Result<Plan> plan_removal(const PackageManifest& manifest, const std::filesystem::path& install_folder,
-                          const Localization& ui_texts, bool all_users, bool include_extension_folder) {
+namespace {
+
+struct RemovalRows {
+  bool extension_folder = false;
+  bool kept_manifest = true;
+  bool uninstall_entry = true;
+};
+
+Result<Plan> removal_steps(const PackageManifest& manifest, const std::filesystem::path& install_folder,
+                           const Localization& ui_texts, bool all_users, RemovalRows rows) {
   // A kept manifest can be edited: every path in it must stay in its folder.
   for (const auto& component : manifest.components)
     for (const auto& file : component.files)
@@ -226,14 +230,35 @@ Result<Plan> plan_removal(const PackageManifest& manifest, const std::filesystem
     for (const auto& file : component.files)
       add(step_description(ui_texts, step_text::removing_file, file.target_path), 1024,
           [install_folder, target = file.target_path]() { return remove_file_step(install_folder, target); });
-  if (include_extension_folder)
+  if (rows.extension_folder)
     add_path_removal_steps(plan, status, std::string(localized_text(ui_texts, step_text::removing_file)),
                            install_folder, L"Extension");
-  add(step_description(ui_texts, step_text::removing_file, "manifest.json"), 102,
-      [install_folder]() { return remove_manifest_step(install_folder); });
-  add(step_description(ui_texts, step_text::removing_uninstall), 102,
-      [name = compact_name(manifest), all_users]() { return delete_uninstall_entry_step(name, all_users); });
+  if (rows.kept_manifest)
+    add(step_description(ui_texts, step_text::removing_file, "manifest.json"), 102,
+        [install_folder]() { return remove_manifest_step(install_folder); });
+  if (rows.uninstall_entry)
+    add(step_description(ui_texts, step_text::removing_uninstall), 102,
+        [name = compact_name(manifest), all_users]() { return delete_uninstall_entry_step(name, all_users); });
   return plan;
+}
+
+}  // namespace
+
+Result<Plan> plan_removal(const PackageManifest& manifest, const std::filesystem::path& install_folder,
+                          const Localization& ui_texts, bool all_users, bool include_extension_folder) {
+  return removal_steps(manifest, install_folder, ui_texts, all_users, {include_extension_folder, true, true});
+}
+
+Result<ReplacedRemoval> plan_replaced_removal(const PackageManifest& manifest,
+                                              const std::filesystem::path& install_folder,
+                                              const Localization& ui_texts, bool all_users, bool keep_manifest) {
+  auto removal = removal_steps(manifest, install_folder, ui_texts, all_users, {false, !keep_manifest, false});
+  if (!removal) return fail(removal.error());
+  auto status = removal->empty() ? step_status(manifest, tint_of(manifest.color)) : removal->front().status;
+  InstallStep entry{step_description(ui_texts, step_text::removing_uninstall), status,
+                    [name = compact_name(manifest), all_users]() { return delete_uninstall_entry_step(name, all_users); },
+                    102};
+  return ReplacedRemoval{std::move(*removal), std::move(entry)};
 }
 
 }  // namespace norvane

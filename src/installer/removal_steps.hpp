@@ -29,6 +29,21 @@ std::optional<PackageManifest> read_installed_manifest(const std::filesystem::pa
 Result<Plan> plan_removal(const PackageManifest& manifest, const std::filesystem::path& install_folder,
                           const Localization& ui_texts, bool all_users, bool include_extension_folder);
 
+// The removal of an earlier installation that a new one replaces: the steps
+// of plan_removal without the Extension folder, and two of them held back so
+// that until the new installation is registered a failed or killed run
+// leaves the package found as installed, and the same command repairs it.
+// The kept manifest stays when the new one replaces it in the same folder
+// (`keep_manifest`); the Uninstall entry's removal is handed out, to run just
+// before the new entry is written.
+struct ReplacedRemoval {
+  Plan removal;
+  InstallStep entry_removal;
+};
+Result<ReplacedRemoval> plan_replaced_removal(const PackageManifest& manifest,
+                                              const std::filesystem::path& install_folder,
+                                              const Localization& ui_texts, bool all_users, bool keep_manifest);
+
 // Steps for base \ relative and, for a folder, everything in it first.
 void add_path_removal_steps(Plan& plan, const SharedStepStatus& status, const std::string& text,
                             const std::filesystem::path& base, const std::filesystem::path& relative);

@@ -114,7 +114,10 @@ VoidResult delete_uninstall_entry_step(const std::string& compact_name, bool all
   auto key = RegistryKey::create(all_users ? RegistryRoot::LocalMachine : RegistryRoot::CurrentUser,
                                  uninstall_key_path, RegistryView::View64);
   if (!key) return fail(as_windows_error(key.error()));
-  if (auto deleted = key->delete_subkey_tree(compact_name); !deleted) return fail(as_windows_error(deleted.error()));
+  // An entry already gone is removed: the removal of an installation whose
+  // run was interrupted before its entry was written must still succeed.
+  if (auto deleted = key->delete_subkey_tree(compact_name); !deleted && !is_not_found(deleted.error()))
+    return fail(as_windows_error(deleted.error()));
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "io/folder_listing.hpp"
 #include "io/path.hpp"
 
 namespace norvane {
@@ -50,12 +51,14 @@ void discard_moved_aside(const LinkGuard& guard, const std::filesystem::path& as
 }
 
 VoidResult remove_moved_aside(const LinkGuard& guard, const std::filesystem::path& folder, std::wstring_view name) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (!is_moved_aside_name(it->path().filename().wstring(), name)) continue;
-    if (auto checked = guard.check(it->path()); !checked) return checked;
-    (void)guard.remove(it->path());  // still held: a later run tries again
+  // A folder that cannot be listed is tried again by a later run.
+  auto entries = list_folder(folder);
+  if (!entries) return {};
+  for (const auto& entry : *entries) {
+    if (!is_moved_aside_name(entry.name, name)) continue;
+    const auto aside = folder / entry.name;
+    if (auto checked = guard.check(aside); !checked) return checked;
+    (void)guard.remove(aside);  // still held: a later run tries again
   }
   return {};
 }

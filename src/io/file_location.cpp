@@ -45,7 +45,7 @@ Result<std::filesystem::path> final_path(void* handle) {
 }
 
 Result<std::filesystem::path> final_folder_path(const std::filesystem::path& folder) {
-  OwnedHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+  OwnedHandle handle(CreateFileW(extended_length_path(folder).c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(folder)));

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "io/file_location.hpp"
 #include "io/handle.hpp"
 #include "io/path.hpp"
@@ -11,15 +14,46 @@ namespace {
 
 // The link itself when the path ends in one; folders too.
 OwnedHandle open_unfollowed(const std::filesystem::path& path, DWORD access) {
-  return OwnedHandle(CreateFileW(path.c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+  return OwnedHandle(CreateFileW(extended_length_path(path).c_str(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 bool exists_unfollowed(const std::filesystem::path& path) {
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  if (GetFileAttributesW(extended_length_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   DWORD error = GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// Wine's final path of a path longer than about 260 characters fails with
+// ERROR_MORE_DATA whatever the buffer; Windows gives it at any length.
+bool unresolvable_length(const Error& error) {
+  const IoFailure* failure = error.io_failure();
+  return failure && failure->os_code &&
+         (*failure->os_code == ERROR_MORE_DATA || *failure->os_code == ERROR_FILENAME_EXCED_RANGE);
+}
+
+// The full path of `path` as the system reads its text, links not followed.
+std::filesystem::path as_written(const std::filesystem::path& path) {
+  std::wstring full = extended_length_path(path).native();
+  if (full.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + full.substr(8);
+  if (full.starts_with(L"\\\\?\\")) return full.substr(4);
+  return full;
+}
+
+bool same_volume(void* handle, void* other) {
+  BY_HANDLE_FILE_INFORMATION a{}, b{};
+  return GetFileInformationByHandle(handle, &a) && GetFileInformationByHandle(other, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber;
+}
+
+// The open file's path within its volume ("\\folder\\file"), at any length.
+Result<std::filesystem::path> volume_relative_name(void* handle) {
+  std::vector<std::uint8_t> buffer(sizeof(FILE_NAME_INFO) + 65536);
+  auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+  if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(buffer.size())))
+    return fail(Error::io_from_last_error("cannot tell where a file lies"));
+  return std::filesystem::path(std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t)));
 }
 
 bool same_location(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -33,6 +67,9 @@ Result<std::filesystem::path> resolved(const std::filesystem::path& path) {
   for (auto at = path;; at = at.parent_path()) {
     if (exists_unfollowed(at)) {
       auto where = final_folder_path(at);
+      // Above the guarded folder links are followed anyway: a path Wine
+      // cannot resolve for its length is taken as written.
+      if (!where && unresolvable_length(where.error())) where = as_written(at);
       if (!where) return where;
       return rest.empty() ? *where : *where / rest;
     }
@@ -74,8 +111,25 @@ VoidResult LinkGuard::check_handle(void* handle, const std::filesystem::path& pa
   auto want = expected(path);
   if (!want) return fail(want.error());
   auto where = final_path(handle);
+  if (!where && unresolvable_length(where.error())) return check_volume_name(handle, path);
   if (!where) return fail(where.error());
   if (!same_location(*where, *want)) return fail(refused(path, *where));
+  return {};
+}
+
+VoidResult LinkGuard::check_volume_name(void* handle, const std::filesystem::path& path) const {
+  // Where the final path cannot be had: the handle's name within its volume,
+  // which the system gives at any length with every link on the way
+  // resolved, must be the expected path's, on the guarded folder's volume.
+  auto want = expected(path);
+  if (!want) return fail(want.error());
+  auto name = volume_relative_name(handle);
+  if (!name) return fail(name.error());
+  const std::filesystem::path where = want->root_name() / *name;
+  OwnedHandle folder = open_unfollowed(folder_, 0);
+  if (!folder) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(folder_)));
+  if (!same_volume(handle, folder.get()) || !same_location(std::filesystem::path(L"\\") / want->relative_path(), *name))
+    return fail(refused(path, where));
   return {};
 }
 

@@ -39,6 +39,7 @@ class LinkGuard {
   // Where `path` must finally lie; an error when it is not below the folder.
   Result<std::filesystem::path> expected(const std::filesystem::path& path) const;
   VoidResult check_handle(void* handle, const std::filesystem::path& path) const;
+  VoidResult check_volume_name(void* handle, const std::filesystem::path& path) const;
 
   std::filesystem::path folder_;
   std::filesystem::path location_;  // the folder's own final path

@@ -49,10 +49,19 @@ VoidResult PartialFile::move_to(const std::filesystem::path& target, Flush flush
       return fail(Error::io_from_last_error("cannot write " + path_to_utf8(path_)));
   }
   file_.reset();
-  if (!MoveFileExW(path_.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
-    return fail(Error::io_from_last_error("cannot write " + path_to_utf8(target)));
+  if (auto moved = move_part_file(path_, target); !moved) return moved;
   kept_ = true;
+  return {};
+}
+
+void PartialFile::keep() {
+  file_.reset();
+  kept_ = true;
+}
+
+VoidResult move_part_file(const std::filesystem::path& part, const std::filesystem::path& target) {
+  if (!MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
+    return fail(Error::io_from_last_error("cannot write " + path_to_utf8(target)));
   return {};
 }
 

@@ -31,12 +31,17 @@ class PartialFile {
   VoidResult write(std::span<const std::uint8_t> data);
   // Closes the file (flushed first when asked) and moves it over the target.
   VoidResult move_to(const std::filesystem::path& target, Flush flush);
+  // Closes the file and leaves it under its own name, for a later move.
+  void keep();
 
  private:
   std::filesystem::path path_;
   OwnedHandle file_;
   bool kept_ = false;
 };
+
+// Moves a complete part file over its target (a rename in one folder).
+VoidResult move_part_file(const std::filesystem::path& part, const std::filesystem::path& target);
 
 // "<name>.norvane-part" in `folder`.
 std::filesystem::path partial_path(const std::filesystem::path& folder, std::wstring_view name);

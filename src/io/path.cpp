@@ -49,6 +49,28 @@ std::filesystem::path temp_dir() {
   return std::filesystem::path(std::wstring(buffer, n));
 }
 
+std::filesystem::path extended_length_path(const std::filesystem::path& path) {
+  // Room for a file name appended by the caller ("\*" for a search).
+  constexpr std::size_t plain_limit = MAX_PATH - 12;
+  const std::wstring& text = path.native();
+  if (text.size() < plain_limit || text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\")) return path;
+  // Normalized as the plain form would be (dots, blanks ending a name,
+  // separators), which the "\\?\" form no longer does.
+  std::wstring full(text.size() + MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFullPathNameW(text.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return path;
+    if (n < full.size()) {
+      full.resize(n);
+      break;
+    }
+    full.assign(n + 1, L'\0');
+  }
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return std::filesystem::path(L"\\\\?\\" + full);
+  if (full.starts_with(L"\\\\")) return std::filesystem::path(L"\\\\?\\UNC\\" + full.substr(2));
+  return path;
+}
+
 namespace {
 
 // GetSystemWindowsDirectoryW and GetSystemDirectoryW: the length without the

@@ -35,6 +35,11 @@ std::filesystem::path system_dir();
 // whatever their texts: case, short names, "\\?\" forms or links.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// The "\\?\" form of an absolute path too long for the plain form, which
+// the system then takes as it is written (so it is normalized here first);
+// a shorter or relative path unchanged, keeping the plain form's rules.
+std::filesystem::path extended_length_path(const std::filesystem::path& path);
+
 // Reads an environment variable; nothing when absent.
 std::optional<std::wstring> get_environment_variable(const wchar_t* name);
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "io/machine_lock.hpp"
 #include "view/error_view.hpp"
 #include "view/invoke.hpp"
 
@@ -19,6 +20,10 @@ void post_install_error(const ui::WeakMainWindow& window, Error error, SharedFai
 
 void install_worker(ui::WeakMainWindow window, Arguments arguments, Localization ui_texts, WorkerLists lists,
                     SharedFailedRunSlot slot) {
+  // One plan at a time on the machine, from the installed state it reads to
+  // its last step; released on this thread as the worker ends.
+  auto lock = MachineLock::acquire();
+  if (!lock) return post_install_error(window, std::move(lock.error()), std::move(slot));
   auto plan = plan_operations(lists, ui_texts, arguments);
   const std::uint32_t progress_min = arguments.progress_min;
   const std::uint32_t progress_max = arguments.progress_max;

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "installer/installer_core.hpp"
 #include "io/command_line.hpp"
+#include "io/process_list.hpp"
 #include "io/path.hpp"
 #include "io/registry.hpp"
 #include "io/special_folders.hpp"
@@ -84,14 +86,31 @@ struct Package {
   }
 };
 
+// What a version of the package consists of, kept across the next add().
+struct Release {
+  std::string version;
+  std::map<std::string, std::string> contents;
+  std::string manifest_text;
+};
+Release release_of(const Package& p, const std::string& version) { return {version, p.contents, p.manifest_text}; }
+
+std::string incomplete(const Package& p, const Release& release, bool part_files_allowed = false);
+
 // What is missing or wrong in the installation; empty when it is complete.
 std::string incomplete(const Package& p, const std::string& version) {
+  return incomplete(p, release_of(p, version));
+}
+
+// The same for a given release; `part_files_allowed`: staged part files of a
+// killed run may lie beside it.
+std::string incomplete(const Package& p, const Release& release, bool part_files_allowed) {
+  const std::string& version = release.version;
   std::string missing;
   auto want = [&](bool ok, const std::string& what) {
     if (!ok) missing += (missing.empty() ? "" : ", ") + what;
   };
   std::vector<std::string> expected;
-  for (const auto& [path, bytes] : p.contents) {
+  for (const auto& [path, bytes] : release.contents) {
     expected.push_back("Product/" + path);
     auto file = p.install();
     for (const auto& piece : norvane::split(path, '/')) file /= to_utf16(piece);
@@ -102,8 +121,12 @@ std::string incomplete(const Package& p, const std::string& version) {
   expected.push_back("Product/manifest.json");
   expected.push_back("setup.exe");
   std::sort(expected.begin(), expected.end());
-  want(files_below(p.publisher_folder()) == expected, "exactly the package's files (no .norvane-part)");
-  want(std::filesystem::exists(p.install() / L"manifest.json") && read_file(p.install() / L"manifest.json") == p.manifest_text,
+  std::vector<std::string> present;
+  for (auto& file : files_below(p.publisher_folder()))
+    if (!part_files_allowed || !file.ends_with(".norvane-part")) present.push_back(file);
+  want(present == expected, "exactly the package's files (no .norvane-part)");
+  want(std::filesystem::exists(p.install() / L"manifest.json") &&
+           read_file(p.install() / L"manifest.json") == release.manifest_text,
        "kept manifest");
   want(std::filesystem::exists(p.publisher_folder() / L"setup.exe") &&
            read_file(p.publisher_folder() / L"setup.exe") == read_file(setup_exe()),
@@ -121,7 +144,7 @@ std::string incomplete(const Package& p, const std::string& version) {
   want(reg_string(p.all_users, p.entry(), "Publisher") == p.publisher, "Publisher");
   want(reg_string(p.all_users, p.entry(), "InstallDate").has_value(), "InstallDate");
   std::uint64_t total = 0;
-  for (const auto& [path, bytes] : p.contents) total += bytes.size();
+  for (const auto& [path, bytes] : release.contents) total += bytes.size();
   want(reg_dword(p.all_users, p.entry(), "EstimatedSize") == static_cast<std::uint32_t>(total / 1024), "EstimatedSize");
   const std::string program = to_utf8((p.install() / L"bin" / to_utf16(p.program)).wstring());
   want(reg_string(p.all_users, run_key, p.run_value()) == "\"" + program + "\"", "Run value");
@@ -470,6 +493,287 @@ TEST(DeniedFolder, FailsClearlyAndWritesNothingElsewhere) {
     written += "start-menu folder ";
   EXPECT_EQ(written, "");
   report("target folder denied", 1, clear_error(denied) && written.empty() ? 1 : 0, written);
+}
+
+
+// ---- upgrades and reinstalls that fail, are killed or meet each other -----
+
+// The program of the package, and whether its registration marker and a
+// running copy (started by its startup value) are there.
+std::filesystem::path program_of(const Package& p) { return p.install() / L"bin" / to_utf16(p.program); }
+
+std::string registered_and_running(const Package& p) {
+  std::string missing;
+  auto marker = norvane::special_folder_path(CSIDL_COMMON_APPDATA) / L"Norvane Example" / to_utf16(p.program + ".registered");
+  std::error_code ec;
+  if (!std::filesystem::exists(marker, ec)) missing += "registration";
+  auto running = norvane::processes_running_from(program_of(p));
+  if (!running || running->empty()) missing += std::string(missing.empty() ? "" : ", ") + "running agent";
+  return missing;
+}
+
+// The retries without their pauses: 61 attempts still, not a minute.
+const norvane::RetryPolicy no_pause{61, std::chrono::milliseconds(0)};
+
+// A worker's plan run in this process, as `setup.exe --install=id/version`
+// would run it, with `no_pause`.
+norvane::VoidResult run_plan_here(const Package& p, const std::string& version, const std::string& source_arg) {
+  norvane::Arguments arguments;
+  arguments.source = source_arg.substr(source_arg.find('=') + 1);
+  if (arguments.source.starts_with('"')) arguments.source = arguments.source.substr(1, arguments.source.size() - 2);
+  arguments.silent = true;
+  auto plan = norvane::plan_installation({}, {{p.id, version}}, {}, norvane::ui_texts(), arguments,
+                                         norvane::shared_package_source(arguments.source), no_pause);
+  if (!plan) return norvane::fail(plan.error());
+  return norvane::run_plan(std::move(*plan));
+}
+
+struct Cause {
+  const char* name;
+  bool http;
+  // Breaks the large file of `version` for every attempt of one run; the
+  // returned action mends it.
+  std::function<std::function<void()>(Package&, HttpFixture*, const std::string& version)> breaks;
+  bool needs_small_volume = false;
+};
+
+std::string big_url(const Package& p, const std::string& version) { return "/" + p.id + "/v" + version + "/docs/big.bin"; }
+
+std::filesystem::path big_in_source(const Package& p, const std::string& version) {
+  return p.source.root() / to_utf16(p.id) / L"windows.manifest" / L"stable" / to_utf16(version) / L"docs" / L"big.bin";
+}
+
+const Cause causes[] = {
+    {"Http500", true,
+     [](Package& p, HttpFixture* server, const std::string& version) {
+       server->fail_next(big_url(p, version), 61, 500);
+       return std::function<void()>([] {});
+     }},
+    {"WrongSha1", true,
+     [](Package& p, HttpFixture* server, const std::string& version) {
+       auto broken = std::make_shared<bool>(true);
+       std::string other = p.contents["docs/big.bin"];
+       other[other.size() / 2] ^= 1;
+       server->route(big_url(p, version), [broken, other](const std::string&, std::string&, int&) -> std::optional<std::string> {
+         if (*broken) return other;
+         return std::nullopt;
+       });
+       return std::function<void()>([broken] { *broken = false; });
+     }},
+    {"ServerGoneMidBody", true,
+     [](Package& p, HttpFixture* server, const std::string& version) {
+       server->cut(big_url(p, version), 0, 61, p.contents["docs/big.bin"].size() / 2);
+       return std::function<void()>([] {});
+     }},
+    {"WrongSha1InFolder", false,
+     [](Package& p, HttpFixture*, const std::string& version) {
+       auto file = big_in_source(p, version);
+       std::string good = read_file(file);
+       std::string other = good;
+       other[other.size() / 2] ^= 1;
+       write_file(file, other);
+       return std::function<void()>([file, good] { write_file(file, good); });
+     }},
+    {"DiskFull", false,
+     [](Package& p, HttpFixture*, const std::string&) {
+       // Room for the small files, not for the large one beside the
+       // installed files: the disk fills up while it is staged.
+       auto volume = p.publisher_folder().parent_path().parent_path();
+       const auto filler = volume / L"filler.bin";
+       std::error_code ec;
+       auto space = std::filesystem::space(volume, ec);
+       std::uint64_t keep = 512 * 1024;
+       if (!ec && space.available > keep)
+         write_file(filler, std::string(static_cast<std::size_t>(space.available - keep), 'f'));
+       return std::function<void()>([filler] { std::filesystem::remove(filler); });
+     },
+     true},
+};
+
+struct FailedRunCase {
+  const Cause* cause;
+  bool upgrade;  // else a reinstall of the same version
+};
+
+void PrintTo(const FailedRunCase& c, std::ostream* os) { *os << c.cause->name << (c.upgrade ? " upgrade" : " reinstall"); }
+
+class FilesThatCannotBeHad : public testing::TestWithParam<FailedRunCase> {};
+
+// An installed package (registered, its agent running from its startup
+// value, a shortcut) whose upgrade or reinstall cannot fetch a file: the run
+// fails, the installation stays whole and registered, and the same command
+// against the mended source completes.
+TEST_P(FilesThatCannotBeHad, LeaveTheEarlierInstallationWholeAndTheSameCommandCompletesLater) {
+  const FailedRunCase& c = GetParam();
+  std::optional<MovedProgramFiles> small_root;
+  if (c.cause->needs_small_volume) {
+    auto root = mounted(L"NORVANE_FAULT_FULL_ROOT");
+    if (!root) GTEST_SKIP() << "needs the small volume of scripts/fault-run.sh";
+    small_root.emplace(*root);
+    ASSERT_TRUE(small_root->moved());
+  }
+  ScopedEnv stay(L"NORVANE_STANDIN_STAY", L"600");
+  const std::size_t big = c.cause->needs_small_volume ? 4 * 1024 * 1024 : 3 * 1024 * 1024;
+  Package p("1.0", big);
+  std::optional<HttpFixture> server;
+  if (c.cause->http) server.emplace(p.source.root());
+  const std::string source_arg = c.cause->http ? "--source=" + server->base() : p.folder_source();
+  ASSERT_EQ(run(setup_exe(), p.worker_command("1.0", source_arg)).exit_code, 0u);
+  const Release before = release_of(p, "1.0");
+  ASSERT_EQ(incomplete(p, before) + registered_and_running(p), "");
+
+  const std::string version = c.upgrade ? "2.0" : "1.0";
+  if (c.upgrade) p.add("2.0", big);
+  auto mend = c.cause->breaks(p, server ? &*server : nullptr, version);
+  auto failed = run_plan_here(p, version, source_arg);
+  EXPECT_FALSE(failed);
+  std::string lost = incomplete(p, before) + registered_and_running(p);
+  EXPECT_EQ(lost, "") << (failed ? "" : failed.error().debug());
+  mend();
+
+  RunOutput again = run(setup_exe(), p.worker_command(version, source_arg));
+  EXPECT_EQ(again.exit_code, 0u) << again.out << again.err;
+  std::string missing = incomplete(p, version);
+  EXPECT_EQ(missing, "");
+  EXPECT_EQ(left_after_uninstall(p), "");
+  report(std::string(c.upgrade ? "upgrade" : "reinstall") + " whose file cannot be had (" + c.cause->name +
+             "), then the same command",
+         2, (!failed && lost.empty() ? 1 : 0) + (again.exit_code == 0 && missing.empty() ? 1 : 0),
+         lost + (missing.empty() ? "" : " after the rerun: " + missing));
+}
+
+std::vector<FailedRunCase> failed_run_cases() {
+  std::vector<FailedRunCase> cases;
+  for (const Cause& cause : causes)
+    for (bool upgrade : {true, false}) cases.push_back({&cause, upgrade});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FilesThatCannotBeHad, testing::ValuesIn(failed_run_cases()),
+                         [](const testing::TestParamInfo<FailedRunCase>& info) {
+                           return std::string(info.param.cause->name) + (info.param.upgrade ? "Upgrade" : "Reinstall");
+                         });
+
+// The same through setup.exe itself, with its real retries: exit code 1 and
+// nothing lost, then the same command completes.
+TEST(FilesThatCannotBeHad, ASilentUpgradeFailsWithExitCodeOneAndLosesNothing) {
+  ScopedEnv stay(L"NORVANE_STANDIN_STAY", L"600");
+  Package p;
+  HttpFixture server(p.source.root());
+  const std::string source_arg = "--source=" + server.base();
+  ASSERT_EQ(run(setup_exe(), "--silent " + source_arg).exit_code, 0u);
+  const Release before = release_of(p, "1.0");
+  p.add("2.0", 64 * 1024);
+  server.fail_next(big_url(p, "2.0"), 61, 500);
+  RunOutput failed = run(setup_exe(), "--silent " + source_arg);
+  EXPECT_TRUE(clear_error(failed)) << failed.exit_code << failed.err;
+  std::string lost = incomplete(p, before) + registered_and_running(p);
+  EXPECT_EQ(lost, "");
+  RunOutput again = run(setup_exe(), "--silent " + source_arg);
+  EXPECT_EQ(again.exit_code, 0u) << again.err;
+  std::string missing = incomplete(p, "2.0");
+  EXPECT_EQ(missing, "");
+  EXPECT_EQ(left_after_uninstall(p), "");
+  report("silent upgrade, HTTP 500 for good, then the same command", 2,
+         (clear_error(failed) && lost.empty() ? 1 : 0) + (again.exit_code == 0 && missing.empty() ? 1 : 0),
+         lost + missing);
+}
+
+// A registration that fails after the earlier installation was removed, with
+// a second package of the source installed: the same silent command later
+// brings the package back instead of reporting success without it.
+TEST(FailedRegistration, TheSameSilentCommandBringsThePackageBack) {
+  Package p;
+  Package other;
+  // Both packages in one source.
+  other.source = SourceFolder(p.source.root());
+  other.add("1.0", 1024);
+  const std::string command = "--silent " + p.folder_source();
+  ASSERT_EQ(run(setup_exe(), command).exit_code, 0u);
+  ASSERT_EQ(incomplete(other, "1.0"), "");
+  p.add("2.0", 64 * 1024);
+  RunOutput failed;
+  {
+    ScopedEnv exit_env(L"NORVANE_STANDIN_EXIT", L"--install=2");
+    failed = run(setup_exe(), command);
+  }
+  EXPECT_TRUE(clear_error(failed)) << failed.exit_code << failed.err;
+  EXPECT_TRUE(reg_key_exists(true, p.entry())) << "the package is still found as installed";
+  RunOutput again = run(setup_exe(), command);
+  EXPECT_EQ(again.exit_code, 0u) << again.err;
+  std::string missing = incomplete(p, "2.0") + incomplete(other, "1.0");
+  EXPECT_EQ(missing, "");
+  EXPECT_EQ(left_after_uninstall(p), "");
+  EXPECT_EQ(left_after_uninstall(other), "");
+  report("registration exits 2 during an upgrade, then the same command", 2,
+         (clear_error(failed) ? 1 : 0) + (again.exit_code == 0 && missing.empty() ? 1 : 0), missing);
+}
+
+// A worker killed while it stages an upgrade leaves the earlier installation
+// whole (part files aside); the same command then completes.
+TEST(WorkerKilledWhileStaging, LeavesTheEarlierInstallationAndARerunCompletes) {
+  for (bool http : {false, true}) {
+    ScopedEnv stay(L"NORVANE_STANDIN_STAY", L"600");
+    Package p;
+    std::optional<HttpFixture> server;
+    if (http) server.emplace(p.source.root());
+    const std::string source_arg = http ? "--source=" + server->base() : p.folder_source();
+    ASSERT_EQ(run(setup_exe(), p.worker_command("1.0", source_arg)).exit_code, 0u);
+    const Release before = release_of(p, "1.0");
+    p.add("2.0", 3 * 1024 * 1024);
+    const std::string command = p.worker_command("2.0", source_arg);
+    if (http) server->hold(big_url(p, "2.0"), 0, p.contents["docs/big.bin"].size() / 2);
+    {
+      Started worker(setup_exe(), command);
+      if (http) ASSERT_TRUE(server->wait_held(120));
+      else ASSERT_TRUE(wait_for_line(worker, "Copying component file ", 3)) << worker.output();
+      worker.terminate(0);
+      worker.finish();
+      if (server) server->release();
+    }
+    std::string lost = incomplete(p, before, true) + registered_and_running(p);
+    EXPECT_EQ(lost, "");
+    RunOutput again = run(setup_exe(), command);
+    EXPECT_EQ(again.exit_code, 0u) << again.err;
+    std::string missing = incomplete(p, "2.0");
+    EXPECT_EQ(missing, "");
+    EXPECT_EQ(left_after_uninstall(p), "");
+    report(std::string("worker killed while staging an upgrade") + (http ? " (HTTP)" : " (folder)"), 2,
+           (lost.empty() ? 1 : 0) + (again.exit_code == 0 && missing.empty() ? 1 : 0), lost + missing);
+  }
+}
+
+// Two silent upgrades started together, round after round: after both the
+// package is whole at the new or the old version, and a run that succeeded
+// left it installed.
+TEST(TwoSetupsAtOnce, NeverLoseThePackage) {
+  Package p("1.0", 1024 * 1024);
+  HttpFixture server(p.source.root());
+  const std::string command = "--silent --source=" + server.base();
+  ASSERT_EQ(run(setup_exe(), command).exit_code, 0u);
+  int sound = 0;
+  std::string lost;
+  const int rounds = 3;
+  Release old = release_of(p, "1.0");
+  for (int round = 1; round <= rounds; ++round) {
+    const std::string version = "1." + std::to_string(round);
+    p.add(version, 1024 * 1024);
+    Started first(setup_exe(), command);
+    Started second(setup_exe(), command);
+    RunOutput a = first.finish();
+    RunOutput b = second.finish();
+    std::string now_new = incomplete(p, version);
+    std::string now_old = incomplete(p, old);
+    old = release_of(p, version);
+    bool whole = now_new.empty() || (a.exit_code != 0 && b.exit_code != 0 && now_old.empty());
+    EXPECT_TRUE(whole) << "round " << round << ": " << now_new << " | " << a.err << " | " << b.err;
+    EXPECT_EQ(a.exit_code, 0u) << a.err;
+    EXPECT_EQ(b.exit_code, 0u) << b.err;
+    if (whole && a.exit_code == 0 && b.exit_code == 0) ++sound;
+    else lost += "round " + std::to_string(round) + ": " + now_new + " ";
+  }
+  EXPECT_EQ(left_after_uninstall(p), "");
+  report("two silent upgrades at once, in rounds", rounds, sound, lost);
 }
 
 }  // namespace

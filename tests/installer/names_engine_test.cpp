@@ -82,6 +82,9 @@ TEST(Names, EveryBadNameIsRefusedWhenThePlanIsMade) {
       {"/target", "a/b", K::IO},
       {"/publisher", "", K::IO},
       {"/components/0/files/0/targetPath", "bin/", K::IO},
+      // The name of a staged part file: an earlier installation's removal
+      // would take the part of another file.
+      {"/components/0/files/0/targetPath", "bin/tool.exe.Norvane-Part.", K::IO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pointer) + " = " + testing::PrintToString(c.value));

@@ -89,8 +89,8 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
        {{"displayName", "Tool"}, {"autoRegister", true}, {"files", {{{"targetPath", "tool.exe"}}}}}});
   source.add(manifest, {{"bin/app.exe", std::string(1000, 'a')}, {"bin/lib.dll", std::string(25, 'b')},
                         {"tool.exe", "t"}});
-  // The setup copy goes first; a program already in place then gets its
-  // unregister and stop steps.
+  // The files are staged first, then the setup copy; a program already in
+  // place then gets its unregister and stop steps.
   auto install = program_files() / to_utf16(publisher) / L"Product";
   write_file(install / L"bin" / L"app.exe", "old");
 
@@ -99,13 +99,13 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
   ASSERT_TRUE(plan) << plan.error().debug();
   using namespace norvane::step_text;
   EXPECT_EQ(rows_of(*plan), (std::vector<Row>{
+                                {text(copying_file, "bin/app.exe"), 1000},
+                                {text(copying_file, "bin/lib.dll"), 25},
+                                {text(copying_file, "tool.exe"), 1},
                                 {text(copying_installer), 629145},
                                 {text(stopping_unregistering, "Agent"), 1024},
                                 {text(stopping_unregistering, "Agent"), 1024},
                                 {text(copying_installer), 102},
-                                {text(copying_file, "bin/app.exe"), 1000},
-                                {text(copying_file, "bin/lib.dll"), 25},
-                                {text(copying_file, "tool.exe"), 1},
                                 {text(checking_file, "bin/app.exe"), 100},
                                 {text(checking_file, "bin/lib.dll"), 2},
                                 {text(checking_file, "tool.exe"), 0},
@@ -314,13 +314,24 @@ TEST(Removal, NeverDeletesThroughALink) {
       {"the kept manifest a link", L"Product\\manifest.json", L"data.txt", L"Product\\manifest.json",
        [](const std::filesystem::path& install) { return norvane::remove_manifest_step(install); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Also below folders too long for Wine to tell a final path, where the
+  // file's name within its volume is checked instead.
+  auto check = [&](const Case& c, bool long_path) {
+    SCOPED_TRACE(std::string(c.name) + (long_path ? " (long path)" : ""));
     TempDir dir;
-    auto other = dir.path() / L"Other";
+    // The other product's folder as long: no final path on either side.
+    const auto deep = dir.path() / std::wstring(long_path ? 240 : 1, L'd');
+    struct Removed {
+      std::filesystem::path tree;
+      ~Removed() { remove_tree(tree); }
+    } removed_deep{deep};
+    auto other = deep / L"Other";
     for (const wchar_t* name : {L"tool.exe", L"data.txt", L"ext\\e.bin"}) write_file(other / name, "theirs");
     std::filesystem::create_directories(other / L"empty");
-    auto publisher = dir.path() / L"Pub";
+    auto publisher = deep / L"Pub";
+    if (long_path) {
+      ASSERT_GT((publisher / L"Product").native().size(), 270u);
+    }
     auto install = publisher / L"Product";
     std::filesystem::create_directories(std::filesystem::path(publisher / c.link).parent_path());
     write_file(publisher / L"setup.exe", "setup");
@@ -337,7 +348,9 @@ TEST(Removal, NeverDeletesThroughALink) {
         << removed.error().debug();
     EXPECT_EQ(files_below(other), (std::vector<std::string>{"data.txt", "ext/e.bin", "tool.exe"}));
     EXPECT_TRUE(std::filesystem::is_directory(other / L"empty"));
-  }
+  };
+  for (bool long_path : {false, true})
+    for (const Case& c : cases) check(c, long_path);
 
   // A link to a file of the package's own: whatever becomes of the link, the
   // file it points to stays until its own step.
@@ -493,7 +506,7 @@ struct CountedSessions {
   }
 };
 
-TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
+TEST(Plan, ChosenExtensionsAreStagedWithTheirPackageAndLandInTheExtensionFolder) {
   TempDir dir;
   SourceFolder source(dir.path());
   const std::string publisher = unique_name("NrTest Ext");
@@ -524,10 +537,14 @@ TEST(Plan, ChosenExtensionsComeLastAndLandInTheExtensionFolder) {
   auto plan = norvane::plan_operations(lists, norvane::ui_texts(), arguments);
   lists = {};
   ASSERT_TRUE(plan) << plan.error().debug();
-  const auto& last = plan->back();
-  EXPECT_EQ(last.description, text(norvane::step_text::copying_file, "Shadow copies"));
-  EXPECT_EQ(last.weight, 6u);
-  EXPECT_EQ(*last.status, (norvane::StepStatus{"Shadow copies", "Shadow copies", {0, 0xff, 0, 0x40}}));
+  // Right after the package's own file, before its setup copy and removal.
+  ASSERT_GE(plan->size(), 3u);
+  EXPECT_EQ((*plan)[0].description, text(norvane::step_text::copying_file, "a.txt"));
+  const auto& staged = (*plan)[1];
+  EXPECT_EQ(staged.description, text(norvane::step_text::copying_file, "Shadow copies"));
+  EXPECT_EQ(staged.weight, 6u);
+  EXPECT_EQ(*staged.status, (norvane::StepStatus{"Shadow copies", "Shadow copies", {0, 0xff, 0, 0x40}}));
+  EXPECT_EQ((*plan)[2].description, text(norvane::step_text::copying_installer));
   for (const auto& step : *plan) EXPECT_NE(step.description, text(norvane::step_text::copying_file, "SQL"));
 
   auto install = local_app_data() / to_utf16(publisher) / L"Product";

@@ -114,8 +114,15 @@ VoidResult check_manifest_names(const PackageManifest& manifest) {
     if (auto checked = check_plain_name("compactProductName", manifest.compact_product_name); !checked) return checked;
   if (auto checked = check_folder_names(manifest); !checked) return checked;
   for (const auto& component : manifest.components) {
-    for (const auto& file : component.files)
+    for (const auto& file : component.files) {
       if (auto checked = safe_relative_path("targetPath", file.target_path); !checked) return fail(checked.error());
+      // The suffix of the files an installation stages beside their targets:
+      // the removal of an earlier installation must never reach one.
+      std::string kept = ascii_lower(file.target_path);
+      while (!kept.empty() && (kept.back() == '.' || kept.back() == ' ')) kept.pop_back();
+      if (kept.ends_with(".norvane-part"))
+        return fail(refused("targetPath", file.target_path, "ends with the suffix of the setup's part files"));
+    }
     // A shortcut is made for a program only; its fallback name is the
     // program's targetPath, checked above.
     if (!component.start_menu_shortcut || !first_exe_file(component)) continue;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "io/folder_listing.hpp"
 #include "io/path.hpp"
 #include "util/strings.hpp"
 
@@ -34,35 +35,15 @@ std::string url_segment(std::string_view text) {
   return out;
 }
 
-namespace {
-
-Error io_error_of(const std::error_code& code, const std::filesystem::path& path) {
-  std::string where = to_utf8(path.native());
-  // std::filesystem reports Win32 codes in the system category on Windows.
-  if (code.category() == std::system_category()) {
-    return Error::io_from_win32(static_cast<std::uint32_t>(code.value()), where);
-  }
-  IoKind kind = code == std::errc::no_such_file_or_directory ? IoKind::NotFound : IoKind::Other;
-  return Error::io(kind, code.message() + ": " + where);
-}
-
-}  // namespace
-
 Result<std::vector<std::filesystem::path>> list_folder_entries(const std::filesystem::path& folder,
                                                                const std::filesystem::path& relative) {
   std::filesystem::path root = relative.empty() ? folder : folder / relative;
-  std::error_code code;
-  std::filesystem::directory_iterator it(root, code);
-  if (code) return fail(io_error_of(code, root));
+  auto listed = list_folder(root);
+  if (!listed) return fail(listed.error());
   std::vector<std::filesystem::path> entries;
-  for (; it != std::filesystem::directory_iterator(); it.increment(code)) {
-    // A link counts as not a plain file, wherever it points.
-    std::error_code status_code;
-    auto status = it->symlink_status(status_code);
-    if (status_code) return fail(io_error_of(status_code, it->path()));
-    if (status.type() != std::filesystem::file_type::regular) entries.push_back(relative / it->path().filename());
-  }
-  if (code) return fail(io_error_of(code, root));
+  // A link counts as not a plain file, wherever it points.
+  for (const auto& entry : *listed)
+    if (entry.folder || entry.link) entries.push_back(relative / entry.name);
   return entries;
 }
 

@@ -1,6 +1,8 @@
 #include "io/special_folders.hpp"
 #include "support/engine_test_support.hpp"
 
+#include "io/folder_listing.hpp"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -402,18 +404,43 @@ bool reg_key_exists(bool all_users, const std::string& key) {
   return norvane::RegistryKey::open(root_of(all_users), key, norvane::RegistryView::View64).has_value();
 }
 
+namespace {
+
+// The listing of the product: the runtime library's iterator lists the
+// current directory instead of a folder whose path is too long under Wine.
+void add_files_below(const std::filesystem::path& folder, const std::string& prefix, std::vector<std::string>& files) {
+  auto entries = norvane::list_folder(folder);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    std::string name = prefix + to_utf8(entry.name);
+    if (entry.folder && !entry.link) add_files_below(folder / entry.name, name + "/", files);
+    else if (!entry.folder) files.push_back(name);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> files_below(const std::filesystem::path& folder) {
   std::vector<std::string> files;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
-    std::string relative = to_utf8(it->path().lexically_relative(folder).wstring());
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    files.push_back(relative);
-  }
+  add_files_below(folder, "", files);
   std::sort(files.begin(), files.end());
   return files;
+}
+
+void remove_tree(const std::filesystem::path& path) {
+  const auto at = norvane::extended_length_path(path);
+  DWORD attributes = GetFileAttributesW(at.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (auto entries = norvane::list_folder(path))
+      for (const auto& entry : *entries) remove_tree(path / entry.name);
+    RemoveDirectoryW(at.c_str());
+  } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    RemoveDirectoryW(at.c_str());
+  } else {
+    SetFileAttributesW(at.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(at.c_str());
+  }
 }
 
 ScopedEnv::ScopedEnv(const wchar_t* name, const std::wstring& value) : name_(name) {

@@ -135,8 +135,11 @@ std::optional<std::string> reg_string(bool all_users, const std::string& key, co
 std::optional<std::uint32_t> reg_dword(bool all_users, const std::string& key, const std::string& name);
 bool reg_key_exists(bool all_users, const std::string& key);
 
-// Every file below a folder, relative, '/'-separated, sorted.
+// Every file below a folder, relative, '/'-separated, sorted; at any length.
 std::vector<std::string> files_below(const std::filesystem::path& folder);
+// Removes a file or a folder with everything in it, at any length (links
+// themselves, never what they lead to).
+void remove_tree(const std::filesystem::path& path);
 
 // Sets an environment variable for this process and its children while it lives.
 class ScopedEnv {
