@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "io/console.hpp"
+#include "io/local_memory.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {
@@ -99,11 +100,9 @@ std::string win32_message(std::uint32_t code) {
   wchar_t* buffer = nullptr;
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  LocalMemory<wchar_t> owned(buffer);
   std::string text;
-  if (n != 0 && buffer != nullptr) {
-    text = to_utf8(std::wstring_view(buffer, n));
-    LocalFree(buffer);
-  }
+  if (n != 0 && buffer != nullptr) text = to_utf8(std::wstring_view(buffer, n));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
     text.pop_back();
   }

@@ -1,7 +1,5 @@
 #include "installer/file_download.hpp"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <functional>
 #include <system_error>
@@ -10,6 +8,7 @@
 #include "installer/package_folders.hpp"
 #include "installer/safe_path.hpp"
 #include "io/console.hpp"
+#include "io/file_reading.hpp"
 #include "io/handle.hpp"
 #include "io/link_guard.hpp"
 #include "io/partial_file.hpp"
@@ -174,13 +173,12 @@ VoidResult copy_extension_file_step(const ExtensionDownload& download, const Ret
 
 Result<Bytes> file_sha1(ChunkPipeline& pipeline, const std::filesystem::path& path, std::uint64_t* length,
                         std::optional<std::uint64_t> limit) {
-  OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(path)));
+  auto opened = open_file_for_reading(path, "cannot open " + path_to_utf8(path));
+  if (!opened) return fail(opened.error());
+  OwnedHandle file = std::move(*opened);
   auto hasher = Hasher::sha1();
   if (!hasher) return fail(hasher.error());
-  std::optional<std::uint64_t> size;
-  if (LARGE_INTEGER got{}; GetFileSizeEx(file.get(), &got)) size = static_cast<std::uint64_t>(got.QuadPart);
+  std::optional<std::uint64_t> size = file_size(file);
   std::uint64_t total = 0;
   bool too_long = false;
   auto hashed = pipeline.run(

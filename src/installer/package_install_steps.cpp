@@ -1,7 +1,5 @@
 #include "installer/package_install_steps.hpp"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -16,6 +14,7 @@
 #include "io/path.hpp"
 #include "io/process.hpp"
 #include "io/process_list.hpp"
+#include "io/process_termination.hpp"
 #include "io/registry.hpp"
 
 namespace norvane {
@@ -86,12 +85,6 @@ VoidResult unregister_old_component_step(const std::filesystem::path& program, b
   // The old program's own uninstall run may fail: the upgrade goes on.
   (void)run_dotnet_uninstall(program, all_users);
   return {};
-}
-
-void kill_process(std::uint32_t process_id) {
-  OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id));
-  if (!process) return;
-  if (TerminateProcess(process.get(), 1)) WaitForSingleObject(process.get(), INFINITE);
 }
 
 VoidResult kill_component_processes_step(const std::filesystem::path& program) {

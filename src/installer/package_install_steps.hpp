@@ -17,8 +17,6 @@ VoidResult write_manifest_step(const std::filesystem::path& install_folder, cons
 // Never fail: a program that cannot be run or stopped is not an error here.
 VoidResult unregister_old_component_step(const std::filesystem::path& program, bool all_users);
 VoidResult kill_component_processes_step(const std::filesystem::path& program);
-// Terminates with exit code 1 and waits; never fails.
-void kill_process(std::uint32_t process_id);
 
 // The argument text of a registration: " --install" and, for a component that
 // registers an account, the credential fragments.

@@ -1,18 +1,19 @@
 #include "installer/prerequisite_installer.hpp"
 
-#include <windows.h>
-#include <bcrypt.h>
-#include <sddl.h>
-
 #include <mutex>
 
 #include "installer/authenticode.hpp"
 #include "installer/safe_path.hpp"
 #include "io/console.hpp"
 #include "io/elevation.hpp"
+#include "io/file_reading.hpp"
+#include "io/file_removal.hpp"
 #include "io/handle.hpp"
+#include "io/held_folder.hpp"
+#include "io/partial_file.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
+#include "io/security_descriptor.hpp"
 #include "norvane/config.hpp"
 #include "io/http_client.hpp"
 
@@ -39,32 +40,13 @@ namespace {
 // open without delete sharing, so that it cannot be renamed away either.
 VoidResult make_installer_folder(PrerequisiteSlot& slot, const std::filesystem::path& parent) {
   if (slot.folder) return {};
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1,
-                                                            &descriptor, nullptr))
-    return fail(Error::io_from_last_error("cannot describe the installer folder's access"));
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-  std::filesystem::path folder;
-  DWORD code = ERROR_ALREADY_EXISTS;
-  for (int attempt = 0; attempt < 16 && code == ERROR_ALREADY_EXISTS; ++attempt) {
-    std::uint32_t number = 0;
-    BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&number), sizeof number, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-    folder = parent / (L"norvane-prerequisite-" + std::to_wstring(number));
-    code = CreateDirectoryW(folder.c_str(), &attributes) ? ERROR_SUCCESS : GetLastError();
-  }
-  LocalFree(descriptor);
-  if (code != ERROR_SUCCESS) return fail(Error::io_from_win32(code, "cannot create " + path_to_utf8(folder)));
-  OwnedHandle held(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!held || !GetFileInformationByHandle(held.get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    RemoveDirectoryW(folder.c_str());
-    return fail(Error::io(IoKind::PermissionDenied, "the installer folder " + path_to_utf8(folder) + " was changed"));
-  }
-  slot.folder = folder;
-  slot.folder_handle = std::move(held);
+  auto access = SecurityDescriptor::from_sddl(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
+                                              "cannot describe the installer folder's access");
+  if (!access) return fail(access.error());
+  auto made = create_held_folder(parent, L"norvane-prerequisite-", *access, "installer folder");
+  if (!made) return fail(made.error());
+  slot.folder = std::move(made->path);
+  slot.folder_handle = std::move(made->handle);
   return {};
 }
 
@@ -87,8 +69,7 @@ VoidResult download_prerequisite(const std::string& url, const SharedPrerequisit
     if (auto made = make_installer_folder(*slot, parent ? *parent : installer_folder_parent()); !made) return made;
     directory = *slot->folder;
   }
-  std::filesystem::path partial = directory / L"norvane-prerequisite.part";
-  OwnedHandle file;
+  PartialFile partial(directory / L"norvane-prerequisite.part");
   auto response = client->get(
       url,
       [&](const HttpResponse& answer) -> VoidResult {
@@ -96,38 +77,18 @@ VoidResult download_prerequisite(const std::string& url, const SharedPrerequisit
         if (answer.status < 200 || answer.status > 299)
           return fail(Error::io(IoKind::NotFound, "the prerequisite download " + url + " answered with status " +
                                                       std::to_string(answer.status)));
-        file.reset(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                               nullptr));
-        if (!file) return fail(Error::io_from_last_error("cannot create " + path_to_utf8(partial)));
-        return {};
+        return partial.open();
       },
-      [&](std::span<const std::uint8_t> data) -> VoidResult {
-        DWORD written = 0;
-        if (!WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) ||
-            written != data.size())
-          return fail(Error::io_from_last_error("cannot write " + path_to_utf8(partial)));
-        return {};
-      });
-  file.reset();
-  if (!response) {
-    DeleteFileW(partial.c_str());
-    return fail(response.error());
-  }
+      [&](std::span<const std::uint8_t> data) -> VoidResult { return partial.write(data); });
+  if (!response) return fail(response.error());
   // Without a final address from the client, the requested one names the file.
   std::string name = prerequisite_file_name(response->final_url.empty() ? url : response->final_url);
-  if (auto checked = check_plain_name("prerequisite file name", name); !checked) {
-    DeleteFileW(partial.c_str());
-    return checked;
-  }
+  if (auto checked = check_plain_name("prerequisite file name", name); !checked) return checked;
   std::filesystem::path target = directory / path_from_utf8(name);
-  if (!MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-    auto error = Error::io_from_last_error("cannot write " + path_to_utf8(target));
-    DeleteFileW(partial.c_str());
-    return fail(error);
-  }
+  if (auto moved = partial.move_to(target, PartialFile::Flush::No); !moved) return moved;
   std::unique_lock guard(slot->lock);
   // One installer per slot: an earlier download is not left behind.
-  if (slot->path && *slot->path != target) DeleteFileW(slot->path->c_str());
+  if (slot->path && *slot->path != target) delete_file(*slot->path);
   slot->path = target;
   return {};
 }
@@ -141,10 +102,9 @@ VoidResult run_prerequisite_installer(const std::string& arguments, bool silent,
     path = *slot->path;
   }
   // Checked and run as the same file: nobody may change it in between.
-  OwnedHandle held(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!held) return fail(Error::io_from_last_error("cannot open " + path_to_utf8(path)));
-  if (auto signed_ok = verify_authenticode(held.get(), path, config::prerequisite_signer); !signed_ok) return signed_ok;
+  auto held = open_file_for_reading(path, "cannot open " + path_to_utf8(path));
+  if (!held) return fail(held.error());
+  if (auto signed_ok = verify_authenticode(held->get(), path, config::prerequisite_signer); !signed_ok) return signed_ok;
   return run_verified_prerequisite(path, arguments, silent, already_installed_is_success);
 }
 
@@ -173,10 +133,10 @@ VoidResult run_verified_prerequisite(const std::filesystem::path& path, const st
 namespace {
 
 void remove_download(PrerequisiteSlot& slot) {
-  if (slot.path) DeleteFileW(slot.path->c_str());
+  if (slot.path) delete_file(*slot.path);
   slot.path.reset();
   slot.folder_handle.reset();
-  if (slot.folder) RemoveDirectoryW(slot.folder->c_str());
+  if (slot.folder) remove_empty_folder(*slot.folder);
   slot.folder.reset();
 }
 

@@ -1,7 +1,5 @@
 #include "installer/removal_steps.hpp"
 
-#include <windows.h>
-
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -18,24 +16,13 @@
 #include "io/folder_listing.hpp"
 #include "io/link_guard.hpp"
 #include "io/path.hpp"
+#include "io/path_kind.hpp"
 #include "io/process.hpp"
 #include "io/process_list.hpp"
+#include "io/process_termination.hpp"
 #include "io/registry.hpp"
 
 namespace norvane {
-namespace {
-
-bool path_exists(const std::filesystem::path& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool is_folder(const std::filesystem::path& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-}  // namespace
 
 std::optional<PackageManifest> read_installed_manifest(const std::filesystem::path& folder,
                                                        std::string_view package_id) {
@@ -144,7 +131,7 @@ void add_path_removal_steps(Plan& plan, const SharedStepStatus& status, const st
   // A folder that cannot be listed whole cannot be removed whole: its own
   // step reports that as an IO error.
   std::optional<Error> listing_error;
-  if (is_folder(full)) {
+  if (is_plain_folder(full)) {
     auto entries = list_folder(full);
     if (!entries) listing_error = entries.error();
     for (const auto& entry : entries ? *entries : std::vector<FolderEntry>{}) {

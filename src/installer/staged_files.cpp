@@ -1,9 +1,8 @@
 #include "installer/staged_files.hpp"
 
-#include <windows.h>
-
 #include <algorithm>
 
+#include "io/file_removal.hpp"
 #include "io/link_guard.hpp"
 #include "io/partial_file.hpp"
 #include "io/path.hpp"
@@ -12,7 +11,7 @@ namespace norvane {
 
 StagedFiles::~StagedFiles() {
   if (placed_ == parts_.size()) return;
-  for (std::size_t i = placed_; i < parts_.size(); ++i) DeleteFileW(extended_length_path(parts_[i].first).c_str());
+  for (std::size_t i = placed_; i < parts_.size(); ++i) delete_file(extended_length_path(parts_[i].first));
   // The folders the staging made for them, once empty, up to the install
   // folder itself; never through a link.
   auto guard = LinkGuard::below(install_folder_);

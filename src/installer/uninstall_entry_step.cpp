@@ -1,7 +1,5 @@
 #include "installer/uninstall_entry_step.hpp"
 
-#include <windows.h>
-
 #include <charconv>
 #include <cstdio>
 
@@ -11,6 +9,7 @@
 #include "io/console.hpp"
 #include "io/path.hpp"
 #include "io/registry.hpp"
+#include "io/utc_date.hpp"
 #include "package/installed_state.hpp"
 #include "localization/localization.hpp"
 #include "util/version.hpp"
@@ -87,11 +86,9 @@ std::vector<RegistryValue> uninstall_entry_values(const PackageManifest& manifes
 }
 
 std::string utc_install_date() {
-  SYSTEMTIME now;
-  GetSystemTime(&now);
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04u%02u%02u", static_cast<unsigned>(now.wYear),
-                static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wDay));
+  CalendarDate today = utc_today();
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04u%02u%02u", today.year, today.month, today.day);
   return buffer;
 }
 

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "io/local_memory.hpp"
+
 namespace norvane {
 
 std::vector<std::wstring> command_line_items(std::wstring_view command_line) {
@@ -10,10 +12,9 @@ std::vector<std::wstring> command_line_items(std::wstring_view command_line) {
   if (command_line.empty()) return items;
   std::wstring text(command_line);
   int count = 0;
-  LPWSTR* argv = CommandLineToArgvW(text.c_str(), &count);
+  LocalMemory<LPWSTR> argv(CommandLineToArgvW(text.c_str(), &count));
   if (!argv) return items;
-  for (int i = 0; i < count; ++i) items.emplace_back(argv[i]);
-  LocalFree(argv);
+  for (int i = 0; i < count; ++i) items.emplace_back(argv.get()[i]);
   return items;
 }
 

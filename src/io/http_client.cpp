@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/certificate_recorder.hpp"
+#include "io/local_memory.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {
@@ -25,6 +26,7 @@ std::string winhttp_message(DWORD code) {
                                     FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                 GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
                                 nullptr);
+  LocalMemory<wchar_t> owned(buffer);
   std::string message;
   if (length && buffer) {
     message = to_utf8(std::wstring_view(buffer, length));
@@ -32,7 +34,6 @@ std::string winhttp_message(DWORD code) {
       message.pop_back();
     }
   }
-  if (buffer) LocalFree(buffer);
   return message;
 }
 

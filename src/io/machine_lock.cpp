@@ -1,13 +1,13 @@
 #include "io/machine_lock.hpp"
 
 #include <windows.h>
-#include <sddl.h>
 #include <tlhelp32.h>
 
 #include <map>
 #include <string>
 
 #include "io/console.hpp"
+#include "io/security_descriptor.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {
@@ -68,20 +68,16 @@ bool ancestor_holds_lock() {
 // usable by a limited one.)
 class EveryoneMayWait {
  public:
-  EveryoneMayWait() {
-    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;WD)",
-                                                             SDDL_REVISION_1, &descriptor_, nullptr))
-      attributes_.lpSecurityDescriptor = descriptor_;
-  }
-  ~EveryoneMayWait() {
-    if (descriptor_) LocalFree(descriptor_);
+  EveryoneMayWait()
+      : descriptor_(SecurityDescriptor::from_sddl(L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;WD)", {})) {
+    if (descriptor_) attributes_.lpSecurityDescriptor = descriptor_->get();
   }
   EveryoneMayWait(const EveryoneMayWait&) = delete;
   EveryoneMayWait& operator=(const EveryoneMayWait&) = delete;
   SECURITY_ATTRIBUTES* get() { return &attributes_; }
 
  private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  Result<SecurityDescriptor> descriptor_;
   SECURITY_ATTRIBUTES attributes_{sizeof attributes_, nullptr, FALSE};
 };
 

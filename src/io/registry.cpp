@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "util/strings.hpp"
 
 namespace norvane {
@@ -138,27 +140,47 @@ VoidResult RegistryKey::delete_subkey_tree(std::string_view subkey) const {
   return delete_tree_raw(key_, subkey, view_, join_path(path_, subkey));
 }
 
-Result<std::string> RegistryKey::get_string(std::string_view name) const {
+namespace {
+
+// The value's type and bytes, read again while it grows in between.
+Result<std::pair<DWORD, std::vector<std::uint8_t>>> query_value(HKEY key, std::string_view name,
+                                                                 const std::string& value_path) {
   std::wstring wide_name = to_utf16(name);
-  std::string value_path = path_ + " " + std::string(name);
   for (int attempt = 0; attempt < 4; ++attempt) {
     DWORD type = 0;
     DWORD size = 0;
-    LSTATUS status = RegQueryValueExW(key_, wide_name.c_str(), nullptr, &type, nullptr, &size);
+    LSTATUS status = RegQueryValueExW(key, wide_name.c_str(), nullptr, &type, nullptr, &size);
     if (status != ERROR_SUCCESS) return fail(registry_error(status, "RegQueryValueExW", value_path));
-    if (type != REG_SZ && type != REG_EXPAND_SZ) {
-      return fail(Error::io(IoKind::InvalidData, "RegQueryValueExW " + value_path + ": not a string value"));
-    }
-    std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
-    DWORD got = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    status = RegQueryValueExW(key_, wide_name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &got);
+    std::vector<std::uint8_t> data(size);
+    status = RegQueryValueExW(key, wide_name.c_str(), nullptr, &type, data.data(), &size);
     if (status == ERROR_MORE_DATA) continue;  // grew in between
     if (status != ERROR_SUCCESS) return fail(registry_error(status, "RegQueryValueExW", value_path));
-    buffer.resize(got / sizeof(wchar_t));
-    while (!buffer.empty() && buffer.back() == L'\0') buffer.pop_back();
-    return to_utf8(buffer);
+    data.resize(size);
+    return std::pair{type, std::move(data)};
   }
   return fail(Error::io(IoKind::Other, "RegQueryValueExW " + value_path + ": value keeps changing"));
+}
+
+}  // namespace
+
+Result<std::string> RegistryKey::get_string(std::string_view name) const {
+  std::string value_path = path_ + " " + std::string(name);
+  auto value = query_value(key_, name, value_path);
+  if (!value) return fail(value.error());
+  auto& [type, data] = *value;
+  if (type != REG_SZ && type != REG_EXPAND_SZ) {
+    return fail(Error::io(IoKind::InvalidData, "RegQueryValueExW " + value_path + ": not a string value"));
+  }
+  std::wstring buffer(data.size() / sizeof(wchar_t), L'\0');
+  std::memcpy(buffer.data(), data.data(), buffer.size() * sizeof(wchar_t));
+  while (!buffer.empty() && buffer.back() == L'\0') buffer.pop_back();
+  return to_utf8(buffer);
+}
+
+Result<RegistryKey::RawValue> RegistryKey::get_raw(std::string_view name) const {
+  auto value = query_value(key_, name, path_ + " " + std::string(name));
+  if (!value) return fail(value.error());
+  return RawValue{value->first == REG_SZ || value->first == REG_EXPAND_SZ, std::move(value->second)};
 }
 
 namespace {

@@ -45,6 +45,12 @@ class RegistryKey {
   // REG_SZ or REG_EXPAND_SZ (not expanded), without its terminating NUL.
   Result<std::string> get_string(std::string_view name) const;
   Result<std::uint32_t> get_dword(std::string_view name) const;
+  // Any value's bytes as stored; `is_string` for REG_SZ and REG_EXPAND_SZ.
+  struct RawValue {
+    bool is_string = false;
+    std::vector<std::uint8_t> data;
+  };
+  Result<RawValue> get_raw(std::string_view name) const;
   Result<std::uint64_t> get_qword(std::string_view name) const;
   bool has_value(std::string_view name) const;
 

@@ -19,6 +19,14 @@ std::filesystem::path special_folder_path(int csidl) {
   return std::filesystem::path(std::wstring(buffer));
 }
 
+std::filesystem::path common_app_data_dir() {
+  wchar_t folder[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
+    fatal("Can’t get common app data directory path");
+  }
+  return std::filesystem::path(folder);
+}
+
 std::filesystem::path program_files_dir() {
   // The machine's own record, never the environment: ProgramW6432 and
   // ProgramFiles are the user's to set (HKCU\Environment reaches an elevated

@@ -1,23 +1,17 @@
 #include "package/backup_configuration.hpp"
 
-#include <windows.h>
-#include <shlobj.h>
-
 #include <fstream>
 #include <iterator>
 
 #include "io/console.hpp"
+#include "io/special_folders.hpp"
 #include "package/backup_credentials.hpp"
 #include "util/strings.hpp"
 
 namespace norvane {
 
 std::filesystem::path agent_configuration_path() {
-  wchar_t folder[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
-    fatal("Can’t get common app data directory path");
-  }
-  return std::filesystem::path(folder) / L"Norvane" / L"Backup" / L"BackupAgent.conf";
+  return common_app_data_dir() / L"Norvane" / L"Backup" / L"BackupAgent.conf";
 }
 
 std::map<std::string, std::string> parse_agent_configuration(std::string_view text) {

@@ -22,7 +22,5 @@ std::optional<Bytes> unprotect(std::string_view text);
 std::string machine_identifier();
 // The machine key for an identifier. Never log or show it.
 Result<std::array<std::uint8_t, 32>> machine_key_for(std::string_view identifier);
-// Win32_OperatingSystem.SerialNumber through WMI.
-std::optional<std::string> read_os_serial_number();
 
 }  // namespace norvane

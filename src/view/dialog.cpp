@@ -1,13 +1,12 @@
 #include "view/dialog.hpp"
 
-#include <windows.h>
-
+#include "toolkit/monitor.hpp"
 #include "view/invoke.hpp"
 
 namespace norvane {
 
 namespace {
-int centred_offset(LONG start, LONG end, int length) {
+int centred_offset(long start, long end, int length) {
   // Integer division truncating toward zero, as the placement rule says.
   int offset = static_cast<int>((end - start - length) / 2);
   return offset > 0 ? offset : 0;
@@ -15,12 +14,12 @@ int centred_offset(LONG start, LONG end, int length) {
 }  // namespace
 
 void center_on_monitor(tk::Window& window, int width, int height, tk::MonitorHandle monitor) {
-  MONITORINFOEXW info{};
-  info.cbSize = sizeof info;
-  if (!GetMonitorInfoW(static_cast<HMONITOR>(monitor), &info)) fatal("GetMonitorInfoW failed");
-  const RECT& area = info.rcMonitor;
-  window.set_position(area.left + centred_offset(area.left, area.right, width),
-                      area.top + centred_offset(area.top, area.bottom, height));
+  std::optional<tk::Rect> found = tk::monitor_area(monitor);
+  if (!found) fatal("GetMonitorInfoW failed");
+  // The monitor's rectangle is whole pixels.
+  long left = static_cast<long>(found->x), top = static_cast<long>(found->y);
+  long right = left + static_cast<long>(found->width), bottom = top + static_cast<long>(found->height);
+  window.set_position(left + centred_offset(left, right, width), top + centred_offset(top, bottom, height));
 }
 
 void place_window_on_monitor(ui::MainWindow& main) {

@@ -2,14 +2,14 @@
 
 #include <array>
 #include <cstdint>
-#include <thread>
-#include <windows.h>
+#include <memory>
 
 #include "io/console.hpp"
 #include "io/handle.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
 #include "io/process_result_pipe.hpp"
+#include "io/process_watch.hpp"
 #include "localization/localization.hpp"
 #include "ui/embedded_assets.hpp"
 
@@ -43,10 +43,12 @@ void apply_resources(ui::SharedGlobals& globals) {
   auto icon = tk::Picture::decode(norvane_setup_icon());
   if (!icon) fatal("The embedded icon cannot be decoded");
   resources.icon = *icon;
-  resources.open_url = [](std::string address) { open_url(address); };
+  // The watch goes with the window's resources.
+  auto watch = std::make_shared<ProcessWatch>();
+  resources.open_url = [watch](std::string address) { open_url(address, *watch); };
 }
 
-void open_url(const std::string& address) {
+void open_url(const std::string& address, ProcessWatch& watch) {
   ProcessResultPipe pipe = create_process_result_pipe();
   // A NUL would cut the address short: the shell is not asked at all.
   if (address.find('\0') != std::string::npos) {
@@ -56,12 +58,7 @@ void open_url(const std::string& address) {
   auto running = start_process(path_from_utf8(address), "", false, true);
   if (!running) return;
   // The outcome is of no use; the result file goes once the program ended.
-  std::thread([process = std::move(running->process), pipe = std::move(pipe)]() {
-    WaitForSingleObject(process.get(), INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
-    (void)read_process_result(pipe.path());
-  }).detach();
+  watch.watch(std::move(running->process), std::move(pipe));
 }
 
 }  // namespace norvane

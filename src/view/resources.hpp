@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/process_watch.hpp"
 #include "ui/resources.hpp"
 
 namespace norvane {
@@ -15,7 +16,8 @@ void apply_resources(ui::SharedGlobals& globals);
 ui::UiTexts localized_ui_texts(const std::vector<std::string>& language_tags);
 // Opens an address through the shell (its default action, not elevated),
 // like a child start: result file, trace line; the end of the program is
-// awaited off the UI thread and its outcome discarded. A failure is silent.
-void open_url(const std::string& address);
+// awaited by `watch`, off the UI thread, and its outcome discarded. A failure
+// is silent.
+void open_url(const std::string& address, ProcessWatch& watch);
 
 }  // namespace norvane

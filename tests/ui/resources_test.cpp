@@ -169,12 +169,13 @@ TEST(OpenUrl, AnAddressTheShellRefusesEndsAsATraceLine) {
   } cases[] = {{"", "Starting   \n"},
                {"C:\\no\\such\\program.exe", "Starting  C:\\no\\such\\program.exe \n"},
                {std::string("bad\0tail", 8), "Starting  bad \n"}};
+  ProcessWatch watch;
   for (const Case& c : cases) {
     std::filesystem::path before = result_file_variable_value();
     std::string out;
     {
       CapturedOutput captured;
-      open_url(c.address);
+      open_url(c.address, watch);
       out = captured.text();
     }
     EXPECT_EQ(out, c.trace);
@@ -186,9 +187,10 @@ TEST(OpenUrl, AnAddressTheShellRefusesEndsAsATraceLine) {
 // removed once it has ended.
 TEST(OpenUrl, DoesNotWaitForTheProgramAndRemovesItsResultFile) {
   std::filesystem::path helper = std::filesystem::path(path_from_utf8(NORVANE_URL_HELPER));
+  ProcessWatch watch;
   {
     CapturedOutput captured;
-    open_url(path_to_utf8(helper));
+    open_url(path_to_utf8(helper), watch);
   }
   std::filesystem::path result = result_file_variable_value();
   ASSERT_FALSE(result.empty());

@@ -1,13 +1,12 @@
 #include "io/platform.hpp"
 #include "package/prerequisite/package_prerequisite_vcruntime140.hpp"
 
-#include <windows.h>
-
 #include <optional>
 
 #include "io/console.hpp"
 #include "io/filesystem64scope.hpp"
 #include "io/path.hpp"
+#include "io/path_kind.hpp"
 
 namespace norvane {
 
@@ -20,10 +19,7 @@ bool vcruntime140_installed() {
   // beside setup.exe, in the current directory or on the user's PATH as the
   // machine's runtime, and an elevated run would then leave the runtime out
   // for components that load it with administrator rights.
-  const std::wstring system = system_dir().native();
-  wchar_t found[MAX_PATH];
-  DWORD length = SearchPathW(system.c_str(), L"vcruntime140.dll", nullptr, MAX_PATH, found, nullptr);
-  if (length == 0) return false;
+  if (!found_in_folder(system_dir(), L"vcruntime140.dll")) return false;
   trace("vcruntime140 is already installed");
   return true;
 }

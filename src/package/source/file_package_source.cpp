@@ -1,9 +1,8 @@
 #include "package/source/file_package_source.hpp"
 
-#include <windows.h>
-
 #include <algorithm>
 
+#include "io/file_reading.hpp"
 #include "io/handle.hpp"
 #include "io/path.hpp"
 #include "package/source/source_paths.hpp"
@@ -14,18 +13,12 @@ namespace norvane {
 namespace {
 
 Result<OwnedHandle> open_for_reading(const std::filesystem::path& path) {
-  OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) return fail(Error::io_from_last_error(path_to_utf8(path)));
-  return file;
+  return open_file_for_reading(path, path_to_utf8(path));
 }
 
 // Reads straight into the sink's room.
 VoidResult stream_file(const OwnedHandle& file, const std::filesystem::path& path, BodySink& sink) {
-  std::optional<std::uint64_t> total;
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file.get(), &size)) total = static_cast<std::uint64_t>(size.QuadPart);
-  if (auto begun = sink.begin(std::nullopt, total); !begun) return begun;
+  if (auto begun = sink.begin(std::nullopt, file_size(file)); !begun) return begun;
   return read_file_into(file, path, sink);
 }
 
