@@ -82,7 +82,8 @@ VoidResult fetch_checked(const SharedSource& shared, ChunkPipeline& pipeline, co
                          const std::string& os, const std::string& version, const std::filesystem::path& file,
                          const ExpectedContent& expected, PartialFile& partial, StopFlag stop,
                          const NameSink& on_name = {}) {
-  if (auto opened = partial.open(); !opened) return opened;
+  if (!partial.is_open())
+    if (auto opened = partial.open(); !opened) return opened;
   auto hasher = Hasher::sha1();
   if (!hasher) return fail(hasher.error());
   CheckedWrite checked(expected, *hasher, partial, stop);
@@ -140,13 +141,31 @@ VoidResult download_component_file_step(const ComponentDownload& download, const
   auto target = file_target(download.install_folder, download.target_path);
   if (!target) return fail(target.error());
   trace("Copying component file " + path_to_utf8(*target));
-  auto guard = LinkGuard::below(download.install_folder);
-  if (!guard) return fail(guard.error());
-  const auto part = partial_path(target->parent_path(), target->filename().wstring());
-  if (auto ready = guard->make_folder(target->parent_path(), {*target, part}); !ready) return ready;
+  std::optional<LinkGuard> own_guard;
+  if (!download.guard) {
+    auto made = LinkGuard::below(download.install_folder);
+    if (!made) return fail(made.error());
+    own_guard.emplace(std::move(*made));
+  }
+  const LinkGuard& guard = download.guard ? *download.guard : *own_guard;
+  const auto folder = target->parent_path();
+  const auto part = partial_path(folder, target->filename().wstring());
+  // Staged, the target is not written here: its placement checks it. A
+  // part made new in the checked folder is no link and needs no check of
+  // its own (a lookup of a name not there costs a scan of the folder).
+  const bool staged = static_cast<bool>(download.keep_part);
+  if (auto ready = staged ? guard.make_folder(folder, {}) : guard.make_folder(folder, {*target, part}); !ready)
+    return ready;
   const auto file = path_from_slashes(download.target_path);
   return with_retries(retry, download.stop, [&]() -> VoidResult {
     PartialFile partial(part);
+    if (staged) {
+      auto made = partial.open_new();
+      if (!made) return fail(made.error());
+      // A part left by an earlier run: checked, then replaced.
+      if (!*made)
+        if (auto checked = guard.make_folder(folder, {part}); !checked) return checked;
+    }
     auto fetched = fetch_checked(download.source, *download.pipeline, path_from_utf8(download.package_id), download.os,
                                  download.version, file, download.expected, partial, download.stop);
     if (!fetched) return fetched;

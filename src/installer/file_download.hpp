@@ -17,6 +17,7 @@
 
 #include "error.hpp"
 #include "io/chunk_pipeline.hpp"
+#include "io/link_guard.hpp"
 #include "package/source/shared_package_source.hpp"
 #include "util/crypto.hpp"
 
@@ -59,6 +60,9 @@ struct ComponentDownload {
   // Empty: it is moved over its target at once.
   PartKeeper keep_part;
   StopFlag stop = nullptr;
+  // The staging's guard of the install folder, which checks each folder
+  // once; none: a guard of the step's own.
+  const LinkGuard* guard = nullptr;
 };
 VoidResult download_component_file_step(const ComponentDownload& download, const RetryPolicy& retry = {});
 

@@ -96,6 +96,11 @@ VoidResult StagedFiles::fetch(std::size_t number) {
   // The same part written before is read by its check first.
   if (staged.previous != none) (void)checks_.outcome(staged.previous);
   if (checks_.failed()) return {};
+  if (!fetch_guard_) {
+    auto guard = LinkGuard::below(install_folder_);
+    if (!guard) return fail(guard.error());
+    fetch_guard_.emplace(std::move(*guard));
+  }
   std::filesystem::path part;
   const ComponentDownload download{share_.source,
                                    share_.pipeline,
@@ -106,7 +111,8 @@ VoidResult StagedFiles::fetch(std::size_t number) {
                                    ExpectedContent{staged.file->size, staged.file->sha1},
                                    install_folder_,
                                    [&](const std::filesystem::path& kept, const std::filesystem::path&) { part = kept; },
-                                   &checks_.failed()};
+                                   &checks_.failed(),
+                                   &*fetch_guard_};
   auto fetched = download_component_file_step(download, share_.retry);
   if (!fetched) {
     // Cut short by a failed check: that check is the run's failure.
@@ -162,9 +168,10 @@ VoidResult StagedFiles::place() {
   if (!guard) return fail(guard.error());
   // The folders were checked when the part was written; the removal of the
   // earlier installation ran since, so they are checked again.
+  // One new guard for the placement checks each folder once.
   auto move = [&](const std::filesystem::path& part, const std::filesystem::path& target) -> VoidResult {
-    if (auto ready = guard->make_folder(target.parent_path(), {target, part}); !ready) return ready;
-    return move_part_file(part, target);
+    if (auto ready = guard->make_folder(target.parent_path(), {}); !ready) return ready;
+    return guard->move_over(part, target);
   };
   for (; placed_files_ < files_.size(); ++placed_files_) {
     const File& staged = files_[placed_files_];

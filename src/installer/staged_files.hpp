@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "error.hpp"
 #include "installer/file_checks.hpp"
 #include "installer/file_download.hpp"
+#include "io/link_guard.hpp"
 #include "package/manifest/package_manifest.hpp"
 #include "package/source/shared_package_source.hpp"
 
@@ -89,6 +91,8 @@ class StagedFiles {
   std::vector<File> files_;
   std::vector<StagedExtension> extensions_;
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> extension_parts_;  // part, target
+  // Made by the first download; it checks each folder once.
+  std::optional<LinkGuard> fetch_guard_;
   FileChecks checks_;
   std::size_t placed_files_ = 0;
   std::size_t placed_extensions_ = 0;

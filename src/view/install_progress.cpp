@@ -31,10 +31,7 @@ VoidResult run_with_progress(Plan plan, std::uint32_t progress_min, std::uint32_
     report(std::move(r));
     StepAction action = std::move(step.action);
     if (action)
-      if (auto outcome = action(); !outcome) {
-        drop_plan(plan);
-        return outcome;
-      }
+      if (auto outcome = action(); !outcome) return outcome;
     done += step.weight;
   }
   return {};

@@ -10,6 +10,7 @@
 
 
 #include <fstream>
+#include <optional>
 
 #include "installer/file_checks.hpp"
 #include "installer/file_download.hpp"
@@ -230,7 +231,9 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
 // target, the partial file, nor a folder on the way may lead into another
 // product's folder. Each such write is refused before anything is fetched or
 // written (the extension's name comes with its answer: one request), with
-// no retries. Wine makes no Windows links; a Unix link stands in for one.
+// no retries; staged, a link as the target is refused when the part is put
+// in its place (the folders checked once per guard). Wine makes no Windows
+// links; a Unix link stands in for one.
 TEST(ComponentDownload, NeverWritesThroughALink) {
   struct Case {
     const char* name;
@@ -248,8 +251,10 @@ TEST(ComponentDownload, NeverWritesThroughALink) {
       {"a link named as the extension file", L"install\\Extension\\vss-module.dll", L"tool.exe", true, 1},
   };
   const norvane::ExpectedContent module_content{std::uint64_t{6}, digest_of("module")};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : cases)
+  for (bool staged : {false, true}) {
+    if (staged && c.extension) continue;
+    SCOPED_TRACE(std::string(c.name) + (staged ? ", staged" : ""));
     Served s;
     s.source.add(manifest_json("pkg", "1.0", "P", "T", {{{"files", {{{"targetPath", "bin/tool.exe"}}}}}}),
                  {{"bin/tool.exe", "ours"}});
@@ -263,9 +268,28 @@ TEST(ComponentDownload, NeverWritesThroughALink) {
     int before = s.server.requests("/pkg/");
     const norvane::ExtensionDownload extension{source_on(s.server.base()), s.pipeline, "pkg", "vss",
                                                "windows.manifest", "2.0", module_content, s.install};
+    auto download = s.download("bin/tool.exe", "ours");
+    std::optional<norvane::LinkGuard> guard;
+    std::filesystem::path part, target;
+    if (staged) {
+      if (auto made = norvane::LinkGuard::below(s.install)) guard.emplace(std::move(*made));
+      download.guard = guard ? &*guard : nullptr;
+      download.keep_part = [&](const std::filesystem::path& p, const std::filesystem::path& t) {
+        part = p;
+        target = t;
+      };
+    }
     norvane::VoidResult written = c.extension ? norvane::copy_extension_file_step(extension, quick)
-                                              : norvane::download_component_file_step(
-                                                    s.download("bin/tool.exe", "ours"), quick);
+                                              : norvane::download_component_file_step(download, quick);
+    if (staged && written) {
+      // Only the target was in the way: its placement refuses it.
+      EXPECT_EQ(std::wstring(c.link), L"install\\bin\\tool.exe");
+      auto placer = norvane::LinkGuard::below(s.install);
+      ASSERT_TRUE(placer);
+      ASSERT_TRUE(placer->make_folder(target.parent_path(), {}));
+      written = placer->move_over(part, target);
+      before += 1;  // the part's body was fetched
+    }
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), norvane::Error::Kind::IO) << written.error().debug();
     EXPECT_NE(written.error().debug().find("refusing "), std::string::npos) << written.error().debug();
