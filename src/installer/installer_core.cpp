@@ -42,7 +42,10 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
                                const std::vector<PackageExtensionId>& extension_ids, const Localization& ui_texts,
                                const Arguments& arguments, const SharedSource& source, const RetryPolicy& retry) {
   Plan plan;
-  const FileStepShare share{source, std::make_shared<ChunkPipeline>(), std::make_shared<ChunkPipeline>(), retry};
+  // The checks' reads need fewer chunks in flight than a download's: two
+  // keep the hash fed from the page cache, and the worker smaller.
+  const FileStepShare share{source, std::make_shared<ChunkPipeline>(),
+                            std::make_shared<ChunkPipeline>(ChunkPipeline::Shape{1 << 20, 2}), retry};
 
   // Manifests.
   std::vector<PackageManifest> manifests;
