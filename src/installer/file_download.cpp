@@ -48,9 +48,10 @@ class PipelineSink final : public BodySink {
 // the body also fails its checks: those are judged only once all is written.
 class CheckedWrite {
  public:
-  CheckedWrite(const ExpectedContent& expected, Hasher& hasher, PartialFile& partial)
-      : expected_(expected), hasher_(hasher), partial_(partial) {}
+  CheckedWrite(const ExpectedContent& expected, Hasher& hasher, PartialFile& partial, StopFlag stop)
+      : expected_(expected), hasher_(hasher), partial_(partial), stop_(stop) {}
   VoidResult write(std::span<const std::uint8_t> chunk) {
+    if (stop_ && stop_->load(std::memory_order_relaxed)) return fail(stopped_transfer());
     received_ += chunk.size();
     if (expected_.size && received_ > *expected_.size) return fail(Error::invalid_size());
     return partial_.write(chunk);
@@ -69,6 +70,7 @@ class CheckedWrite {
   const ExpectedContent& expected_;
   Hasher& hasher_;
   PartialFile& partial_;
+  StopFlag stop_;
   std::uint64_t received_ = 0;
 };
 
@@ -77,11 +79,13 @@ class CheckedWrite {
 // to the end of the answer.
 VoidResult fetch_checked(const SharedSource& shared, ChunkPipeline& pipeline, const std::filesystem::path& package,
                          const std::string& os, const std::string& version, const std::filesystem::path& file,
-                         const ExpectedContent& expected, PartialFile& partial, const NameSink& on_name = {}) {
-  if (auto opened = partial.open(); !opened) return opened;
+                         const ExpectedContent& expected, PartialFile& partial, StopFlag stop,
+                         const NameSink& on_name = {}) {
+  if (!partial.is_open())
+    if (auto opened = partial.open(); !opened) return opened;
   auto hasher = Hasher::sha1();
   if (!hasher) return fail(hasher.error());
-  CheckedWrite checked(expected, *hasher, partial);
+  CheckedWrite checked(expected, *hasher, partial, stop);
   auto fetched = pipeline.run(
       [&](ChunkWriter& writer) -> VoidResult {
         PipelineSink sink(writer, expected, on_name);
@@ -100,43 +104,71 @@ VoidResult fetch_checked(const SharedSource& shared, ChunkPipeline& pipeline, co
 // as much as the rest of the install.
 constexpr auto installed_flush = PartialFile::Flush::No;
 
-// A checked body: handed to the staging, or moved over its target now.
+// A checked body: handed to its keeper, or moved over its target now.
 VoidResult settle(PartialFile& partial, const std::filesystem::path& part, const std::filesystem::path& target,
-                  const SharedStaging& staging) {
-  if (!staging) return partial.move_to(target, installed_flush);
+                  const PartKeeper& keep_part) {
+  if (!keep_part) return partial.move_to(target, installed_flush);
   partial.keep();
-  staging->add(part, target);
+  keep_part(part, target);
   return {};
 }
 
-// `final_failure`, once set by an attempt, ends the retries with its result.
+bool stopped(StopFlag stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+// `final_failure`, once set by an attempt, ends the retries with its result;
+// so does the stop flag, during the attempt or the pause after it.
 template <typename Attempt>
-VoidResult with_retries(const RetryPolicy& retry, Attempt&& attempt, const bool* final_failure = nullptr) {
+VoidResult with_retries(const RetryPolicy& retry, StopFlag stop, Attempt&& attempt,
+                        const bool* final_failure = nullptr) {
   unsigned attempts = std::max(1u, retry.attempts);
   for (unsigned n = 1;; ++n) {
+    if (stopped(stop)) return fail(stopped_transfer());
     auto result = attempt();
     if (result || n >= attempts || (final_failure && *final_failure)) return result;
-    std::this_thread::sleep_for(retry.pause);
+    if (stopped(stop)) return fail(stopped_transfer());
+    // The pause in short naps, so that a stop ends it too.
+    for (auto left = retry.pause; left.count() > 0 && !stopped(stop); left -= std::chrono::milliseconds(50))
+      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(50)));
   }
 }
 
 }  // namespace
 
+Error stopped_transfer() { return Error::io(IoKind::Interrupted, "the transfer was stopped"); }
+
 VoidResult download_component_file_step(const ComponentDownload& download, const RetryPolicy& retry) {
   auto target = file_target(download.install_folder, download.target_path);
   if (!target) return fail(target.error());
   trace("Copying component file " + path_to_utf8(*target));
-  auto guard = LinkGuard::below(download.install_folder);
-  if (!guard) return fail(guard.error());
-  const auto part = partial_path(target->parent_path(), target->filename().wstring());
-  if (auto ready = guard->make_folder(target->parent_path(), {*target, part}); !ready) return ready;
+  std::optional<LinkGuard> own_guard;
+  if (!download.guard) {
+    auto made = LinkGuard::below(download.install_folder);
+    if (!made) return fail(made.error());
+    own_guard.emplace(std::move(*made));
+  }
+  const LinkGuard& guard = download.guard ? *download.guard : *own_guard;
+  const auto folder = target->parent_path();
+  const auto part = partial_path(folder, target->filename().wstring());
+  // Staged, the target is not written here: its placement checks it. A
+  // part made new in the checked folder is no link and needs no check of
+  // its own (a lookup of a name not there costs a scan of the folder).
+  const bool staged = static_cast<bool>(download.keep_part);
+  if (auto ready = staged ? guard.make_folder(folder, {}) : guard.make_folder(folder, {*target, part}); !ready)
+    return ready;
   const auto file = path_from_slashes(download.target_path);
-  return with_retries(retry, [&]() -> VoidResult {
+  return with_retries(retry, download.stop, [&]() -> VoidResult {
     PartialFile partial(part);
+    if (staged) {
+      auto made = partial.open_new();
+      if (!made) return fail(made.error());
+      // A part left by an earlier run: checked, then replaced.
+      if (!*made)
+        if (auto checked = guard.make_folder(folder, {part}); !checked) return checked;
+    }
     auto fetched = fetch_checked(download.source, *download.pipeline, path_from_utf8(download.package_id), download.os,
-                                 download.version, file, download.expected, partial);
+                                 download.version, file, download.expected, partial, download.stop);
     if (!fetched) return fetched;
-    return settle(partial, part, *target, download.staging);
+    return settle(partial, part, *target, download.keep_part);
   });
 }
 
@@ -148,7 +180,7 @@ VoidResult copy_extension_file_step(const ExtensionDownload& download, const Ret
   if (auto ready = guard->make_folder(folder, {part}); !ready) return ready;
   auto package = path_from_utf8(download.package_name) / L"extension" / path_from_utf8(download.extension_id);
   bool refused = false;
-  return with_retries(retry, [&]() -> VoidResult {
+  return with_retries(retry, download.stop, [&]() -> VoidResult {
     PartialFile partial(part);
     std::filesystem::path target;
     // The target is named by the answer and traced before its body is judged
@@ -165,14 +197,14 @@ VoidResult copy_extension_file_step(const ExtensionDownload& download, const Ret
       return checked;
     };
     auto fetched = fetch_checked(download.source, *download.pipeline, package, download.os, download.version, {},
-                                 download.expected, partial, named);
+                                 download.expected, partial, download.stop, named);
     if (!fetched) return fetched;
-    return settle(partial, part, target, download.staging);
+    return settle(partial, part, target, download.keep_part);
   }, &refused);
 }
 
 Result<Bytes> file_sha1(ChunkPipeline& pipeline, const std::filesystem::path& path, std::uint64_t* length,
-                        std::optional<std::uint64_t> limit) {
+                        std::optional<std::uint64_t> limit, StopFlag stop) {
   auto opened = open_file_for_reading(path, "cannot open " + path_to_utf8(path));
   if (!opened) return fail(opened.error());
   OwnedHandle file = std::move(*opened);
@@ -184,6 +216,7 @@ Result<Bytes> file_sha1(ChunkPipeline& pipeline, const std::filesystem::path& pa
   auto hashed = pipeline.run(
       [&](ChunkWriter& writer) { return read_file_into(file, path, writer); },
       [&](std::span<const std::uint8_t> chunk) -> VoidResult {
+        if (stopped(stop)) return fail(stopped_transfer());
         total += chunk.size();
         if (limit && total > *limit) {
           too_long = true;
@@ -207,9 +240,14 @@ VoidResult verify_component_file_step(ChunkPipeline& pipeline, const std::filesy
                                       const std::string& target_path, const ExpectedContent& expected) {
   auto target = file_target(install_folder, target_path);
   if (!target) return fail(target.error());
+  return verify_file(pipeline, *target, expected);
+}
+
+VoidResult verify_file(ChunkPipeline& pipeline, const std::filesystem::path& path, const ExpectedContent& expected,
+                       StopFlag stop) {
   std::uint64_t length = 0;
   // A file longer than expected fails at once, without reading the rest.
-  auto digest = file_sha1(pipeline, *target, &length, expected.size);
+  auto digest = file_sha1(pipeline, path, &length, expected.size, stop);
   if (!digest) return fail(digest.error());
   if (expected.size && length != *expected.size) return fail(Error::invalid_size());
   if (*digest != expected.sha1) return fail(Error::invalid_hash());

@@ -6,16 +6,18 @@
 // hashing and writing through the run's chunk pipeline.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "error.hpp"
-#include "installer/staged_files.hpp"
 #include "io/chunk_pipeline.hpp"
+#include "io/link_guard.hpp"
 #include "package/source/shared_package_source.hpp"
 #include "util/crypto.hpp"
 
@@ -34,6 +36,17 @@ struct ExpectedContent {
   Bytes sha1;
 };
 
+// Told where a checked body that stays under its part name belongs, for a
+// staging to put it there later.
+using PartKeeper = std::function<void(const std::filesystem::path& part, const std::filesystem::path& target)>;
+
+// Once it is set, a transfer ends at its next chunk with an IO Interrupted
+// error, and a download tries no more.
+using StopFlag = const std::atomic<bool>*;
+
+// The error of a transfer ended by its stop flag.
+Error stopped_transfer();
+
 struct ComponentDownload {
   SharedSource source;
   SharedPipeline pipeline;
@@ -43,9 +56,13 @@ struct ComponentDownload {
   std::string target_path;  // '/'-separated
   ExpectedContent expected;
   std::filesystem::path install_folder;
-  // Set: the checked body stays under its part name and joins the staging,
-  // to be placed later. None: it is moved over its target at once.
-  SharedStaging staging;
+  // Set: the checked body stays under its part name and is handed to it.
+  // Empty: it is moved over its target at once.
+  PartKeeper keep_part;
+  StopFlag stop = nullptr;
+  // The staging's guard of the install folder, which checks each folder
+  // once; none: a guard of the step's own.
+  const LinkGuard* guard = nullptr;
 };
 VoidResult download_component_file_step(const ComponentDownload& download, const RetryPolicy& retry = {});
 
@@ -58,18 +75,22 @@ struct ExtensionDownload {
   std::string version;
   ExpectedContent expected;
   std::filesystem::path install_folder;
-  SharedStaging staging;  // as for a component file
+  PartKeeper keep_part;  // as for a component file
+  StopFlag stop = nullptr;
 };
 VoidResult copy_extension_file_step(const ExtensionDownload& download, const RetryPolicy& retry = {});
 
 // Reads the written file back and checks its length and digest; no retry.
 VoidResult verify_component_file_step(ChunkPipeline& pipeline, const std::filesystem::path& install_folder,
                                       const std::string& target_path, const ExpectedContent& expected);
+// The same for the file at `path`.
+VoidResult verify_file(ChunkPipeline& pipeline, const std::filesystem::path& path, const ExpectedContent& expected,
+                       StopFlag stop = nullptr);
 
 // The SHA-1 of a file, read ahead of the hash through `pipeline`. Reading
 // stops once the file is longer than `limit`; `length` then says so.
 Result<Bytes> file_sha1(ChunkPipeline& pipeline, const std::filesystem::path& path, std::uint64_t* length = nullptr,
-                        std::optional<std::uint64_t> limit = std::nullopt);
+                        std::optional<std::uint64_t> limit = std::nullopt, StopFlag stop = nullptr);
 // The same with buffers of its own.
 Result<Bytes> file_sha1(const std::filesystem::path& path, std::uint64_t* length = nullptr);
 

@@ -14,13 +14,18 @@ VoidResult run_plan(Plan plan, const PlanProgress& progress) {
   for (auto& step : plan) {
     StepAction action = std::move(step.action);
     if (action) {
-      if (auto result = action(); !result) return result;
+      if (auto result = action(); !result) {
+        drop_plan(plan);
+        return result;
+      }
     }
     done += step.weight;
     if (progress) progress(step, done, total);
   }
   return {};
 }
+
+void drop_plan(Plan& plan) { Plan().swap(plan); }
 
 std::string fill_step_text(std::string_view text, std::string_view name) {
   std::string result(text);

@@ -30,7 +30,10 @@ using StepAction = std::move_only_function<VoidResult()>;
 struct InstallStep {
   std::string description;
   SharedStepStatus status;
-  StepAction action;  // one-shot: moved out and run once
+  // One-shot: moved out and run once. What steps share (a package's
+  // manifest, folders, source, staging) it holds by a shared pointer, so
+  // that a step costs little more than its text.
+  StepAction action;
   std::uint32_t weight = 0;
 };
 
@@ -44,6 +47,11 @@ std::uint64_t total_weight(const Plan& plan);
 // Runs the actions in plan order, each once; the first failure ends the run
 // with its error and the remaining steps are dropped unrun.
 VoidResult run_plan(Plan plan, const PlanProgress& progress = {});
+
+// Drops the steps left unrun, now: what they share goes with them (a
+// staging's part files, its checks' thread, joined first), before the
+// runner reports the failure.
+void drop_plan(Plan& plan);
 
 // Puts the name in place of the first "{}" of a step text.
 std::string fill_step_text(std::string_view text, std::string_view name);

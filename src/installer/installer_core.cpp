@@ -42,7 +42,10 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
                                const std::vector<PackageExtensionId>& extension_ids, const Localization& ui_texts,
                                const Arguments& arguments, const SharedSource& source, const RetryPolicy& retry) {
   Plan plan;
-  const FileStepShare share{source, std::make_shared<ChunkPipeline>(), retry};
+  // The checks' reads need fewer chunks in flight than a download's: two
+  // keep the hash fed from the page cache, and the worker smaller.
+  const FileStepShare share{source, std::make_shared<ChunkPipeline>(),
+                            std::make_shared<ChunkPipeline>(ChunkPipeline::Shape{1 << 20, 2}), retry};
 
   // Manifests.
   std::vector<PackageManifest> manifests;
@@ -92,7 +95,9 @@ Result<Plan> plan_installation(const std::vector<std::string>& prerequisite_ids,
     std::vector<const PackageExtensionManifest*> extensions;
     for (const auto& c : chosen)
       if (c.ref == i) extensions.push_back(&c.extension);
-    if (auto added = add_package_steps(plan, manifests[i], extensions, ui_texts, arguments, share); !added)
+    // Moved into the one copy that its steps share.
+    auto manifest = std::make_shared<const PackageManifest>(std::move(manifests[i]));
+    if (auto added = add_package_steps(plan, manifest, extensions, ui_texts, arguments, share); !added)
       return fail(added.error());
   }
   return plan;
@@ -122,6 +127,8 @@ Result<Plan> plan_operations(const WorkerLists& lists, const Localization& ui_te
   auto installation =
       plan_installation(lists.prerequisite_ids, lists.install_refs, lists.extension_ids, ui_texts, arguments, source);
   if (!installation) return fail(installation.error());
+  if (plan.empty()) return std::move(*installation);
+  plan.reserve(plan.size() + installation->size());
   for (auto& step : *installation) plan.push_back(std::move(step));
   return plan;
 }

@@ -73,28 +73,25 @@ std::optional<InstallStep> add_preparation(Plan& plan, const PackageManifest& ma
 
 // The download of one chosen extension into the package's staging.
 void add_extension_staging(Plan& plan, const PackageManifest& package, const PackageExtensionManifest& extension,
-                           const Localization& ui_texts, const Arguments& arguments, const FileStepShare& share,
-                           const PackageFolders& folders, const SharedStaging& staging) {
+                           const Localization& ui_texts, const SharedStaging& staging) {
   std::string title = localized_or_empty(extension.title);
   auto status = std::make_shared<const StepStatus>(StepStatus{title, title, tint_of(extension.color)});
   std::uint32_t weight = 1;
   if (extension.size) weight = static_cast<std::uint32_t>(std::min<std::uint64_t>(*extension.size, UINT32_MAX));
   // The package name is the first part of the extension's path.
   std::string package_name = extension.path.empty() ? package.id : path_to_utf8(*extension.path.begin());
-  plan.push_back(InstallStep{
-      step_description(ui_texts, step_text::copying_file, title), status,
-      [download = ExtensionDownload{share.source, share.pipeline, package_name, extension.id, arguments.os,
-                                    extension.version, ExpectedContent{extension.size, extension.sha1},
-                                    folders.install, staging},
-       retry = share.retry]() { return copy_extension_file_step(download, retry); },
-      weight});
+  const std::size_t number = staging->add_extension(
+      {std::move(package_name), extension.id, extension.version, ExpectedContent{extension.size, extension.sha1}});
+  plan.push_back(InstallStep{step_description(ui_texts, step_text::copying_file, title), status,
+                             [staging, number]() { return staging->fetch_extension(number); }, weight});
 }
 
 }  // namespace
 
-VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
+VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageManifest>& shared_manifest,
                              const std::vector<const PackageExtensionManifest*>& extensions,
                              const Localization& ui_texts, const Arguments& arguments, const FileStepShare& share) {
+  const PackageManifest& manifest = *shared_manifest;
   const bool all_users = !arguments.current_user;
   auto status = step_status(manifest, tint_of(manifest.color));
   auto folders_result = package_folders(manifest, all_users);
@@ -104,19 +101,23 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
     plan.push_back(InstallStep{step_description(ui_texts, text, name), status, std::move(action), weight});
   };
 
-  // Staging: every file of the package and of its chosen extensions fetched
-  // and checked under its part name before anything of the earlier
-  // installation is touched; a failure here leaves that installation whole.
-  auto staging = std::make_shared<StagedFiles>(folders.install);
-  for (const auto& component : manifest.components)
-    for (const auto& file : component.files)
-      add(step_text::copying_file, file.target_path, file.size,
-          [download = ComponentDownload{share.source, share.pipeline, manifest.id, arguments.os, manifest.version,
-                                        file.target_path, ExpectedContent{file.size, file.sha1}, folders.install,
-                                        staging},
-           retry = share.retry]() { return download_component_file_step(download, retry); });
-  for (const auto* extension : extensions)
-    add_extension_staging(plan, manifest, *extension, ui_texts, arguments, share, folders, staging);
+  // Staging: every file of the package fetched and checked under its part
+  // name (each check beside the next file's download), then the chosen
+  // extensions, before anything of the earlier installation is touched; a
+  // failure here leaves that installation whole. A step holds only the
+  // staging and its file's number.
+  auto staging = std::make_shared<StagedFiles>(shared_manifest, folders.install, arguments.os, share);
+  const std::size_t files = staging->file_count();
+  plan.reserve(plan.size() + 2 * files + extensions.size() + 16);
+  for (std::uint32_t i = 0; i < files; ++i) {
+    const PackageFile& file = staging->file(i);
+    add(step_text::copying_file, file.target_path, file.size, [staging, i]() { return staging->fetch(i); });
+  }
+  for (std::uint32_t i = 0; i < files; ++i) {
+    const PackageFile& file = staging->file(i);
+    add(step_text::checking_file, file.target_path, file.size / 10, [staging, i]() { return staging->check(i); });
+  }
+  for (const auto* extension : extensions) add_extension_staging(plan, manifest, *extension, ui_texts, staging);
 
   // The setup copy before the removal: when it cannot be replaced (a copy
   // held by another program), the earlier installation must still be whole.
@@ -146,19 +147,11 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
     add(step_text::stopping_unregistering, p->display_name, 1024,
         [program = p->path]() { return kill_component_processes_step(program); });
 
-  // MAIN: the kept manifest, then the staged files put in place.
-  add(step_text::copying_installer, {}, 102,
-      [install = folders.install, text = manifest.literal, staging]() -> VoidResult {
-        if (auto written = write_manifest_step(install, text); !written) return written;
-        return staging->place();
-      });
-  for (const auto& component : manifest.components)
-    for (const auto& file : component.files)
-      add(step_text::checking_file, file.target_path, file.size / 10,
-          [pipeline = share.pipeline, install = folders.install, target = file.target_path,
-           expected = ExpectedContent{file.size, file.sha1}]() {
-            return verify_component_file_step(*pipeline, install, target, expected);
-          });
+  // MAIN: the kept manifest, then the staged (and checked) files put in place.
+  add(step_text::copying_installer, {}, 102, [install = folders.install, shared_manifest, staging]() -> VoidResult {
+    if (auto written = write_manifest_step(install, shared_manifest->literal); !written) return written;
+    return staging->place();
+  });
   for (const auto& p : programs) {
     if (!p.component->auto_register) continue;
     std::string line = registration_arguments(p.component->register_account, arguments.account, arguments.password,
@@ -181,9 +174,10 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
         });
   }
   if (old_entry_removal) plan.push_back(std::move(*old_entry_removal));
-  add(step_text::registering_uninstall, {}, 1048576, [manifest, folders, all_users]() {
-    auto values = uninstall_entry_values(manifest, folders.publisher, folders.install, all_users, utc_install_date());
-    return write_uninstall_entry_step(compact_name(manifest), values, all_users);
+  add(step_text::registering_uninstall, {}, 1048576, [shared_manifest, folders, all_users]() {
+    auto values =
+        uninstall_entry_values(*shared_manifest, folders.publisher, folders.install, all_users, utc_install_date());
+    return write_uninstall_entry_step(compact_name(*shared_manifest), values, all_users);
   });
   for (const auto& p : programs) {
     if (!p.component->configuration_application) continue;

@@ -120,7 +120,40 @@ VoidResult remove_file_step(const std::filesystem::path& base, const std::string
   return remove_with_retry(base, *relative);
 }
 
+namespace {
+
+bool is_part_file_name(std::wstring_view name) {
+  constexpr std::wstring_view suffix = L".norvane-part";
+  if (name.size() < suffix.size()) return false;
+  auto end = name.substr(name.size() - suffix.size());
+  return compare_file_names(end, suffix) == 0;
+}
+
+// The part files below base \ relative, never through a link. No manifest
+// names such a file: they are what a staging that was killed left.
+void find_part_files(const std::filesystem::path& base, const std::filesystem::path& relative,
+                     std::vector<std::filesystem::path>& found) {
+  // A folder that cannot be listed keeps its parts, and so stays itself.
+  auto entries = list_folder(relative.empty() ? base : base / relative);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    auto path = relative / entry.name;
+    if (entry.folder && !entry.link)
+      find_part_files(base, path, found);
+    else if (!entry.folder && is_part_file_name(entry.name))
+      found.push_back(std::move(path));
+  }
+}
+
+}  // namespace
+
 VoidResult remove_manifest_step(const std::filesystem::path& install_folder) {
+  // What a killed staging left goes with the installation, so that its
+  // folders do not stay for it.
+  std::vector<std::filesystem::path> parts;
+  find_part_files(install_folder, {}, parts);
+  for (const auto& part : parts)
+    if (auto removed = remove_with_retry(install_folder, part); !removed) return removed;
   return remove_with_retry(install_folder, L"manifest.json");
 }
 
@@ -152,6 +185,11 @@ void add_path_removal_steps(Plan& plan, const SharedStepStatus& status, const st
 }
 
 namespace {
+
+struct RemovedFiles {
+  std::filesystem::path install_folder;
+  std::vector<std::string> target_paths;
+};
 
 struct RemovalRows {
   bool extension_folder = false;
@@ -213,10 +251,15 @@ Result<Plan> removal_steps(const PackageManifest& manifest, const std::filesyste
           });
     }
   }
+  // One copy of the folder and the paths for every file's step.
+  auto files = std::make_shared<RemovedFiles>();
+  files->install_folder = install_folder;
   for (const auto& component : manifest.components)
-    for (const auto& file : component.files)
-      add(step_description(ui_texts, step_text::removing_file, file.target_path), 1024,
-          [install_folder, target = file.target_path]() { return remove_file_step(install_folder, target); });
+    for (const auto& file : component.files) files->target_paths.push_back(file.target_path);
+  plan.reserve(plan.size() + files->target_paths.size() + 8);
+  for (std::uint32_t i = 0; i < files->target_paths.size(); ++i)
+    add(step_description(ui_texts, step_text::removing_file, files->target_paths[i]), 1024,
+        [files, i]() { return remove_file_step(files->install_folder, files->target_paths[i]); });
   if (rows.extension_folder)
     add_path_removal_steps(plan, status, std::string(localized_text(ui_texts, step_text::removing_file)),
                            install_folder, L"Extension");

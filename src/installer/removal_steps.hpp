@@ -58,6 +58,8 @@ VoidResult unregister_component_step(const std::filesystem::path& program, bool 
 VoidResult kill_processes_step(const std::filesystem::path& program);
 VoidResult delete_startup_step(const std::string& display_name, bool all_users);
 VoidResult remove_file_step(const std::filesystem::path& base, const std::string& target_path);
+// The part files a killed staging left anywhere below the install folder,
+// then the kept manifest (and the folders left empty).
 VoidResult remove_manifest_step(const std::filesystem::path& install_folder);
 
 // The error a component's or child's exit code stands for: nothing for 0,

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -149,13 +150,18 @@ VoidResult LinkGuard::make_folder(const std::filesystem::path& folder,
   // on its own handle, a missing one where its nearest part exists and again
   // once made. A link at the end of a path written into would be followed,
   // so it is refused as well.
-  if (OwnedHandle handle = open_unfollowed(folder, 0)) {
-    if (is_link(handle.get())) return fail(refused(folder, folder));
-    if (auto checked = check_handle(handle.get(), folder); !checked) return checked;
-  } else {
-    if (auto checked = check(folder); !checked) return checked;
-    if (auto made = create_folders(folder); !made) return made;
-    if (auto checked = check(folder); !checked) return checked;
+  if (!checked_before(folder)) {
+    if (OwnedHandle handle = open_unfollowed(folder, 0)) {
+      if (is_link(handle.get())) return fail(refused(folder, folder));
+      if (auto checked = check_handle(handle.get(), folder); !checked) return checked;
+    } else {
+      if (auto checked = check(folder); !checked) return checked;
+      if (auto made = create_folders(folder); !made) return made;
+      if (auto checked = check(folder); !checked) return checked;
+    }
+    // A few of the latest are enough to spare most checks.
+    if (checked_.size() >= 16) checked_.erase(checked_.begin());
+    checked_.push_back(folder);
   }
   for (const auto& file : files) {
     if (OwnedHandle handle = open_unfollowed(file, 0)) {
@@ -167,6 +173,48 @@ VoidResult LinkGuard::make_folder(const std::filesystem::path& folder,
     if (GetLastError() == ERROR_FILE_NOT_FOUND && file.parent_path() == folder) continue;
     if (auto checked = check(file); !checked) return checked;
   }
+  return {};
+}
+
+bool LinkGuard::checked_before(const std::filesystem::path& folder) const {
+  // The latest first: the files of one folder mostly come together.
+  return std::find(checked_.rbegin(), checked_.rend(), folder) != checked_.rend();
+}
+
+namespace {
+
+bool rename_handle(void* handle, const std::filesystem::path& target, bool replace) {
+  const std::wstring name = extended_length_path(target).native();
+  std::vector<std::uint8_t> info(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
+  rename->ReplaceIfExists = replace;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), rename->FileName);
+  return SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(info.size()));
+}
+
+}  // namespace
+
+VoidResult LinkGuard::move_over(const std::filesystem::path& part, const std::filesystem::path& target) const {
+  OwnedHandle handle = open_unfollowed(part, DELETE);
+  if (!handle) return fail(Error::io_from_last_error("cannot write " + path_to_utf8(target)));
+  if (is_link(handle.get())) return fail(refused(part, part));
+  if (auto checked = check_handle(handle.get(), part); !checked) return checked;
+  // The checked handle itself is renamed: what moves is what was checked.
+  // A target not there needs no check (and no lookup of its own).
+  if (rename_handle(handle.get(), target, false)) return {};
+  const DWORD error = GetLastError();
+  if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+    return fail(Error::io_from_last_error("cannot write " + path_to_utf8(target)));
+  if (OwnedHandle existing = open_unfollowed(target, 0)) {
+    if (is_link(existing.get())) return fail(refused(target, target));
+    if (auto checked = check_handle(existing.get(), target); !checked) return checked;
+  } else if (auto checked = check(target); !checked) {
+    return checked;
+  }
+  if (!rename_handle(handle.get(), target, true))
+    return fail(Error::io_from_last_error("cannot write " + path_to_utf8(target)));
   return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <vector>
 
 #include "error.hpp"
 
@@ -25,9 +26,16 @@ class LinkGuard {
 
   // Makes `folder` with its missing parents for `files` that are written
   // there: the folder is checked before anything is made, the files (which
-  // may not exist yet) once it is there.
+  // may not exist yet) once it is there. A folder is checked once by one
+  // guard, its files every time: where the folders may have changed since
+  // (a removal ran), a new guard checks them again.
   VoidResult make_folder(const std::filesystem::path& folder,
                          std::initializer_list<std::filesystem::path> files) const;
+
+  // Renames the file `part` over `target` in the same folder (made by
+  // make_folder) through one handle of the part, checked on that handle;
+  // an existing target is checked too (a link there is refused).
+  VoidResult move_over(const std::filesystem::path& part, const std::filesystem::path& target) const;
 
   // Removes a file, an empty folder or a link itself through one handle,
   // after the same check on that handle.
@@ -41,8 +49,14 @@ class LinkGuard {
   VoidResult check_handle(void* handle, const std::filesystem::path& path) const;
   VoidResult check_volume_name(void* handle, const std::filesystem::path& path) const;
 
+  // Whether make_folder has checked `folder` before.
+  bool checked_before(const std::filesystem::path& folder) const;
+
   std::filesystem::path folder_;
   std::filesystem::path location_;  // the folder's own final path
+  // The latest folders make_folder checked: most files of a package share
+  // a few.
+  mutable std::vector<std::filesystem::path> checked_;
 };
 
 }  // namespace norvane

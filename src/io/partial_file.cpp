@@ -14,10 +14,22 @@ PartialFile::~PartialFile() {
 }
 
 VoidResult PartialFile::open() {
+  kept_ = false;
   file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file_) return fail(Error::io_from_last_error("cannot create " + path_to_utf8(path_)));
   return {};
+}
+
+Result<bool> PartialFile::open_new() {
+  file_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (file_) return true;
+  if (GetLastError() == ERROR_FILE_EXISTS) {
+    kept_ = true;  // not ours: left for the caller to judge
+    return false;
+  }
+  return fail(Error::io_from_last_error("cannot create " + path_to_utf8(path_)));
 }
 
 VoidResult PartialFile::copy_from(const std::filesystem::path& source) {

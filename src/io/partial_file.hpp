@@ -26,6 +26,10 @@ class PartialFile {
 
   // Creates the file empty, replacing a leftover of an earlier run.
   VoidResult open();
+  // Creates the file only when no file of its name is there: false (and
+  // nothing opened) when one is.
+  Result<bool> open_new();
+  bool is_open() const { return static_cast<bool>(file_); }
   // Makes the file a copy of `source` (with the system's file copy).
   VoidResult copy_from(const std::filesystem::path& source);
   VoidResult write(std::span<const std::uint8_t> data);

@@ -117,6 +117,11 @@ std::optional<BY_HANDLE_FILE_INFORMATION> file_identity(const std::filesystem::p
 
 }  // namespace
 
+int compare_file_names(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) -
+         CSTR_EQUAL;
+}
+
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   auto first = file_identity(a);
   if (!first) return false;

@@ -34,6 +34,9 @@ std::filesystem::path system_dir();
 // True when both paths name one existing file (its volume and file index),
 // whatever their texts: case, short names, "\\?\" forms or links.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+// Names ordered as the file system compares them (ordinal, any case):
+// negative, zero or positive.
+int compare_file_names(std::wstring_view a, std::wstring_view b);
 
 // The "\\?\" form of an absolute path too long for the plain form, which
 // the system then takes as it is written (so it is normalized here first);

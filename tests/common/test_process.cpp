@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <stdexcept>
 
 namespace test_common {
@@ -110,6 +112,18 @@ std::string capture_stdout(const std::function<void()>& body) {
   SetStdHandle(STD_OUTPUT_HANDLE, saved);
   CloseHandle(handle);
   return read_file(file);
+}
+
+std::size_t threads_of_this_process() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  std::size_t count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+  return count;
 }
 
 }  // namespace test_common

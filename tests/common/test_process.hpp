@@ -3,6 +3,7 @@
 // under Wine).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,5 +50,8 @@ RunOutput run_program(const std::wstring& command_line, bool limited);
 
 // What this process writes to its standard output while `body` runs.
 std::string capture_stdout(const std::function<void()>& body);
+
+// The threads this process has now.
+std::size_t threads_of_this_process();
 
 }  // namespace test_common

@@ -204,8 +204,15 @@ struct KillPoint {
   const char* line;   // the trace line that begins the step killed
   int occurrence;
   bool half_body;     // over HTTP: the large file held with half its body sent
+  // Over HTTP: this file's request held before its body, instead of waiting
+  // for the line.
+  const char* held = nullptr;
+  std::size_t big = 3 * 1024 * 1024;  // the large file's size
 };
 
+// Each file is checked (read back) beside the next one's download: the last
+// points kill the worker while the large file's check runs, beside the last
+// download or awaited by its check step (large enough to be caught there).
 const KillPoint kill_points[] = {
     {"SetupCopy", "Copying file ", 1, false},
     {"KeptManifest", "Writing ", 1, false},
@@ -217,6 +224,7 @@ const KillPoint kill_points[] = {
     {"StartupValue", "Registering startup application ", 1, false},
     {"Shortcut", "Registering in start menu ", 1, false},
     {"UninstallEntry", "Registering uninstall information", 1, false},
+    {"CheckBesideLastFile", "Copying component file ", 4, false, "docs/readme.txt", 32 * 1024 * 1024},
 };
 
 struct KillCase {
@@ -230,16 +238,19 @@ class WorkerKilled : public testing::TestWithParam<KillCase> {};
 
 TEST_P(WorkerKilled, ASecondRunCompletesAndTheUninstallRemovesAll) {
   const KillCase& c = GetParam();
-  Package p;
+  Package p("1.0", c.point.big);
   std::optional<HttpFixture> server;
   if (c.http) server.emplace(p.source.root());
   const std::string source_arg = c.http ? "--source=" + server->base() : p.folder_source();
   const std::string command = p.worker_command("1.0", source_arg);
+  const bool held = c.http && (c.point.half_body || c.point.held);
   if (c.http && c.point.half_body)
     server->hold("/" + p.id + "/v1.0/docs/big.bin", 0, p.contents["docs/big.bin"].size() / 2);
+  else if (c.http && c.point.held)
+    server->hold("/" + p.id + "/v1.0/" + c.point.held, 0, 0);
   {
     Started worker(setup_exe(), command);
-    if (c.http && c.point.half_body) ASSERT_TRUE(server->wait_held(120));
+    if (held) ASSERT_TRUE(server->wait_held(120));
     else ASSERT_TRUE(wait_for_line(worker, c.point.line, c.point.occurrence)) << worker.output();
     worker.terminate(0);
     worker.finish();
@@ -710,37 +721,48 @@ TEST(FailedRegistration, TheSameSilentCommandBringsThePackageBack) {
 }
 
 // A worker killed while it stages an upgrade leaves the earlier installation
-// whole (part files aside); the same command then completes.
+// whole (part files aside); the same command then completes, or the
+// package's uninstall removes it with the part files and their folders.
 TEST(WorkerKilledWhileStaging, LeavesTheEarlierInstallationAndARerunCompletes) {
-  for (bool http : {false, true}) {
-    ScopedEnv stay(L"NORVANE_STANDIN_STAY", L"600");
-    Package p;
-    std::optional<HttpFixture> server;
-    if (http) server.emplace(p.source.root());
-    const std::string source_arg = http ? "--source=" + server->base() : p.folder_source();
-    ASSERT_EQ(run(setup_exe(), p.worker_command("1.0", source_arg)).exit_code, 0u);
-    const Release before = release_of(p, "1.0");
-    p.add("2.0", 3 * 1024 * 1024);
-    const std::string command = p.worker_command("2.0", source_arg);
-    if (http) server->hold(big_url(p, "2.0"), 0, p.contents["docs/big.bin"].size() / 2);
-    {
-      Started worker(setup_exe(), command);
-      if (http) ASSERT_TRUE(server->wait_held(120));
-      else ASSERT_TRUE(wait_for_line(worker, "Copying component file ", 3)) << worker.output();
-      worker.terminate(0);
-      worker.finish();
-      if (server) server->release();
+  for (bool http : {false, true})
+    for (bool rerun : {true, false}) {
+      ScopedEnv stay(L"NORVANE_STANDIN_STAY", L"600");
+      Package p;
+      std::optional<HttpFixture> server;
+      if (http) server.emplace(p.source.root());
+      const std::string source_arg = http ? "--source=" + server->base() : p.folder_source();
+      ASSERT_EQ(run(setup_exe(), p.worker_command("1.0", source_arg)).exit_code, 0u);
+      const Release before = release_of(p, "1.0");
+      p.add("2.0", 3 * 1024 * 1024);
+      const std::string command = p.worker_command("2.0", source_arg);
+      if (http) server->hold(big_url(p, "2.0"), 0, p.contents["docs/big.bin"].size() / 2);
+      {
+        Started worker(setup_exe(), command);
+        if (http) ASSERT_TRUE(server->wait_held(120));
+        else ASSERT_TRUE(wait_for_line(worker, "Copying component file ", 3)) << worker.output();
+        worker.terminate(0);
+        worker.finish();
+        if (server) server->release();
+      }
+      std::string lost = incomplete(p, before, true) + registered_and_running(p);
+      EXPECT_EQ(lost, "");
+      const std::string fault =
+          std::string("worker killed while staging an upgrade") + (http ? " (HTTP)" : " (folder)");
+      if (!rerun) {
+        // The part files are the package's own: they go with it.
+        std::string left = left_after_uninstall(p);
+        EXPECT_EQ(left, "");
+        report(fault + ", then its uninstall", 2, (lost.empty() ? 1 : 0) + (left.empty() ? 1 : 0),
+               lost + (left.empty() ? "" : " left: " + left));
+        continue;
+      }
+      RunOutput again = run(setup_exe(), command);
+      EXPECT_EQ(again.exit_code, 0u) << again.err;
+      std::string missing = incomplete(p, "2.0");
+      EXPECT_EQ(missing, "");
+      EXPECT_EQ(left_after_uninstall(p), "");
+      report(fault, 2, (lost.empty() ? 1 : 0) + (again.exit_code == 0 && missing.empty() ? 1 : 0), lost + missing);
     }
-    std::string lost = incomplete(p, before, true) + registered_and_running(p);
-    EXPECT_EQ(lost, "");
-    RunOutput again = run(setup_exe(), command);
-    EXPECT_EQ(again.exit_code, 0u) << again.err;
-    std::string missing = incomplete(p, "2.0");
-    EXPECT_EQ(missing, "");
-    EXPECT_EQ(left_after_uninstall(p), "");
-    report(std::string("worker killed while staging an upgrade") + (http ? " (HTTP)" : " (folder)"), 2,
-           (lost.empty() ? 1 : 0) + (again.exit_code == 0 && missing.empty() ? 1 : 0), lost + missing);
-  }
 }
 
 // Two silent upgrades started together, round after round: after both the

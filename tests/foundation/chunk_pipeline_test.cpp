@@ -2,7 +2,6 @@
 // order, a bounded number of chunks in flight, and either side's failure
 // ending the transfer without a hang or a thread left behind.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -14,10 +13,12 @@
 #include <string>
 
 #include "io/chunk_pipeline.hpp"
+#include "test_process.hpp"
 
 namespace {
 
 using namespace norvane;
+using test_common::threads_of_this_process;
 
 constexpr std::size_t chunk = 4096;
 // Three chunks of 4 KiB; bodies known to fit one chunk are run inline.
@@ -57,16 +58,6 @@ ChunkPipeline::Producer endless_producer(int& refused) {
   };
 }
 
-std::size_t threads_of_this_process() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  std::size_t count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  CloseHandle(snapshot);
-  return count;
-}
 
 TEST(ChunkPipeline, DeliversEveryByteInOrderWhateverTheReadSizes) {
   ChunkPipeline pipeline(small_shape);

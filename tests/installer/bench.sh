@@ -1,13 +1,16 @@
 #!/bin/bash
 # The install benchmark (figures, not a test):
-#   bash tests/installer/bench.sh [build folder] [runs] [total MiB] [large file MiB] [files] [small files] [larger file MiB]
+#   bash tests/installer/bench.sh [build folder] [runs] [total MiB] [large file MiB] [files] [small files]
+#                                 [single file MiB] [many files]
 # Defaults: build/x86_64, 5 runs, 1024 MiB in 200 files of which one is 300
-# MiB, 2000 small files of 4 KiB, a 1024 MiB file for the memory check.
+# MiB, 2000 small files of 4 KiB, one file of 1024 MiB, and 20000 files of
+# 4 KiB for the memory check (one run).
 # Times setup.exe --silent from a folder source and from a local nginx, an
 # NSIS installer that copies the same files with CopyFiles and a plain
 # CopyFileW loop under wine64, and prints one table (medians, min-max, the
-# per-round ratios) and the goals. Needs the Debian packages
-# nsis and nginx (scripts/setup-machine.sh).
+# per-round ratios) and the goals. Pin it to two cores as the goals were
+# set (taskset -c 0,1 bash tests/installer/bench.sh). Needs the Debian
+# packages nsis and nginx (scripts/setup-machine.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/x86_64}
@@ -16,7 +19,8 @@ total_mib=${3:-1024}
 large_mib=${4:-300}
 files=${5:-200}
 small_files=${6:-2000}
-larger_mib=${7:-1024}
+single_mib=${7:-1024}
+many_files=${8:-20000}
 [ "$files" -ge 2 ] && [ "$total_mib" -gt "$large_mib" ] || { echo "bench.sh: need 2 files or more and total > large" >&2; exit 2; }
 for tool in makensis nginx python3; do
   command -v "$tool" >/dev/null || { echo "bench.sh: $tool is missing (scripts/setup-machine.sh installs it)" >&2; exit 2; }
@@ -66,8 +70,9 @@ prepare() {  # case, files, first file bytes, other file bytes
 }
 prepare large "$files" $((large_mib << 20)) $((((total_mib - large_mib) << 20) / (files - 1)))
 prepare small "$small_files" 4096 4096
-prepare larger 1 $((larger_mib << 20)) 0
-for case in large small; do
+prepare single 1 $((single_mib << 20)) 0
+prepare many "$many_files" 4096 4096
+for case in large small single; do
   makensis -V1 -DSOURCE="$(winpath "$bench/$case/source/benchpkg/windows.manifest/stable/1.0")" \
     -DOUTFILE="$bench/$case/nsis_setup.exe" tests/installer/bench/nsis_copy.nsi >&2
 done
@@ -122,11 +127,15 @@ echo "bench.sh: $runs rounds; a dot per run" >&2
 "$wine_run" "$driver" run "$(winpath "$build/setup.exe")" "$(winpath "$build/tests/installer/bench_copy_files.exe")" \
   "$(winpath "$bench/large")" "$base/large" "$runs" \
   "$(winpath "$bench/small")" "$base/small" "$runs" \
-  "$(winpath "$bench/larger")" "$base/larger" 1 </dev/null &
+  "$(winpath "$bench/single")" "$base/single" "$runs" \
+  "$(winpath "$bench/many")" "$base/many" 1 </dev/null &
 driver_pid=$!
 driver_started=$(started_at "$driver_pid")
 status=0
 wait "$driver_pid" || status=$?
 driver_pid=""
-echo "load: $load_before at the start, $(cut -d' ' -f1 /proc/loadavg) at the end (1-minute averages, $(nproc) cores)"
+echo "load: $load_before at the start, $(cut -d' ' -f1 /proc/loadavg) at the end (1-minute averages, $(nproc) cores;" \
+  "this run on cores $(taskset -pc $$ 2>/dev/null | sed 's/.*: //' || echo '?'))"
+# A wine server that ran before keeps the cores it was started on.
+[ "$wine_was_running" = 0 ] || echo "the build's wine server was running before this run: it kept its own cores"
 exit "$status"

@@ -8,17 +8,26 @@
 #include <softpub.h>
 #include <wintrust.h>
 
-#include <fstream>
 
+#include <fstream>
+#include <optional>
+
+#include "installer/file_checks.hpp"
 #include "installer/file_download.hpp"
+#include "installer/installer_core.hpp"
 #include "installer/prerequisite_installer.hpp"
+#include "installer/step_status.hpp"
+#include "installer/uninstall_entry_step.hpp"
 #include "io/path.hpp"
 #include "io/http_client.hpp"
 #include "support/engine_test_support.hpp"
+#include "test_process.hpp"
 #include "util/crypto.hpp"
 
 namespace engine_test {
 namespace {
+
+using test_common::threads_of_this_process;
 
 const norvane::RetryPolicy quick{61, std::chrono::milliseconds(0)};
 
@@ -222,7 +231,9 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
 // target, the partial file, nor a folder on the way may lead into another
 // product's folder. Each such write is refused before anything is fetched or
 // written (the extension's name comes with its answer: one request), with
-// no retries. Wine makes no Windows links; a Unix link stands in for one.
+// no retries; staged, a link as the target is refused when the part is put
+// in its place (the folders checked once per guard). Wine makes no Windows
+// links; a Unix link stands in for one.
 TEST(ComponentDownload, NeverWritesThroughALink) {
   struct Case {
     const char* name;
@@ -240,8 +251,10 @@ TEST(ComponentDownload, NeverWritesThroughALink) {
       {"a link named as the extension file", L"install\\Extension\\vss-module.dll", L"tool.exe", true, 1},
   };
   const norvane::ExpectedContent module_content{std::uint64_t{6}, digest_of("module")};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : cases)
+  for (bool staged : {false, true}) {
+    if (staged && c.extension) continue;
+    SCOPED_TRACE(std::string(c.name) + (staged ? ", staged" : ""));
     Served s;
     s.source.add(manifest_json("pkg", "1.0", "P", "T", {{{"files", {{{"targetPath", "bin/tool.exe"}}}}}}),
                  {{"bin/tool.exe", "ours"}});
@@ -255,9 +268,28 @@ TEST(ComponentDownload, NeverWritesThroughALink) {
     int before = s.server.requests("/pkg/");
     const norvane::ExtensionDownload extension{source_on(s.server.base()), s.pipeline, "pkg", "vss",
                                                "windows.manifest", "2.0", module_content, s.install};
+    auto download = s.download("bin/tool.exe", "ours");
+    std::optional<norvane::LinkGuard> guard;
+    std::filesystem::path part, target;
+    if (staged) {
+      if (auto made = norvane::LinkGuard::below(s.install)) guard.emplace(std::move(*made));
+      download.guard = guard ? &*guard : nullptr;
+      download.keep_part = [&](const std::filesystem::path& p, const std::filesystem::path& t) {
+        part = p;
+        target = t;
+      };
+    }
     norvane::VoidResult written = c.extension ? norvane::copy_extension_file_step(extension, quick)
-                                              : norvane::download_component_file_step(
-                                                    s.download("bin/tool.exe", "ours"), quick);
+                                              : norvane::download_component_file_step(download, quick);
+    if (staged && written) {
+      // Only the target was in the way: its placement refuses it.
+      EXPECT_EQ(std::wstring(c.link), L"install\\bin\\tool.exe");
+      auto placer = norvane::LinkGuard::below(s.install);
+      ASSERT_TRUE(placer);
+      ASSERT_TRUE(placer->make_folder(target.parent_path(), {}));
+      written = placer->move_over(part, target);
+      before += 1;  // the part's body was fetched
+    }
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), norvane::Error::Kind::IO) << written.error().debug();
     EXPECT_NE(written.error().debug().find("refusing "), std::string::npos) << written.error().debug();
@@ -265,6 +297,282 @@ TEST(ComponentDownload, NeverWritesThroughALink) {
     EXPECT_EQ(files_below(other), std::vector<std::string>{"tool.exe"});
     EXPECT_EQ(read_file(other / L"tool.exe"), "theirs");
   }
+}
+
+// ---- a package's staging: each check beside the next download ----------
+
+// Calls `on_read` with each piece that ReadFile returns from a file whose
+// name ends with `suffix`, on the thread that reads it, while it lives: a
+// disk that gives back other bytes than were written, at the moment a test
+// needs it.
+class PartReads {
+ public:
+  using Hook = std::function<void(std::span<std::uint8_t>)>;
+  PartReads(std::wstring suffix, Hook on_read) : patch_("ReadFile", reinterpret_cast<void*>(&read)) {
+    suffix_ = std::move(suffix);
+    hook_ = std::move(on_read);
+    real_ = patch_.original();
+  }
+  ~PartReads() { hook_ = {}; }
+  bool active() const { return patch_.active(); }
+
+ private:
+  static inline void* real_ = nullptr;
+  static inline std::wstring suffix_;
+  static inline Hook hook_;
+  static BOOL WINAPI read(HANDLE file, void* data, DWORD size, DWORD* got, OVERLAPPED* overlapped) {
+    BOOL ok = reinterpret_cast<decltype(&ReadFile)>(real_)(file, data, size, got, overlapped);
+    if (!ok || !got || *got == 0 || !hook_) return ok;
+    wchar_t name[1024];
+    DWORD n = GetFinalPathNameByHandleW(file, name, 1024, FILE_NAME_NORMALIZED);
+    if (n > 0 && n < 1024 && std::wstring_view(name, n).ends_with(suffix_))
+      hook_(std::span<std::uint8_t>(static_cast<std::uint8_t*>(data), *got));
+    return ok;
+  }
+  ImportPatch patch_;
+};
+
+// Waits up to 60 s for `ready`.
+bool wait_until(const std::function<bool()>& ready) {
+  for (int i = 0; i < 6000 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return ready();
+}
+
+
+// Checks end in the order they were started; the first failure is its own
+// check's outcome, the checks after it are dropped, and the thread (with the
+// pipeline's) is gone once the checks are, even while one is under way.
+TEST(FileChecks, TheFirstFailureDropsTheRestAndNothingOutlivesThem) {
+  TempDir dir;
+  const std::string good(3 << 20, 'g');
+  std::string changed = good;
+  changed[good.size() - 1] ^= 1;
+  const norvane::ExpectedContent expected{good.size(), digest_of(good)};
+  for (const auto& [name, bytes] : std::vector<std::pair<std::wstring, std::string>>{
+           {L"f0", good}, {L"f1", good}, {L"f2", changed}, {L"f3", good}, {L"f4", "short"}})
+    write_file(dir.path() / name, bytes);
+  const std::size_t before = threads_of_this_process();
+  {
+    norvane::FileChecks checks(std::make_shared<norvane::ChunkPipeline>());
+    for (std::size_t i = 0; i < 5; ++i) checks.start(i, dir.path() / (L"f" + std::to_wstring(i)), expected);
+    EXPECT_TRUE(checks.outcome(0));
+    EXPECT_TRUE(checks.outcome(1));
+    auto failed = checks.outcome(2);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().kind(), norvane::Error::Kind::InvalidHash);
+    EXPECT_TRUE(checks.failed());
+    for (std::size_t dropped : {3u, 4u, 9u}) {
+      auto outcome = checks.outcome(dropped);
+      ASSERT_FALSE(outcome) << dropped;
+      EXPECT_EQ(outcome.error().io_failure()->kind, norvane::IoKind::Interrupted) << dropped;
+    }
+  }
+  EXPECT_EQ(threads_of_this_process(), before);
+
+  // Dropped while a check waits inside its first read: the end waits for
+  // that read, the threads are joined and the file is no longer open.
+  std::atomic<bool> reading{false}, release{false};
+  {
+    PartReads reads(L"f0", [&](std::span<std::uint8_t>) {
+      if (reading.exchange(true)) return;
+      wait_until([&] { return release.load(); });
+    });
+    ASSERT_TRUE(reads.active());
+    auto checks = std::make_unique<norvane::FileChecks>(std::make_shared<norvane::ChunkPipeline>());
+    checks->start(0, dir.path() / L"f0", expected);
+    ASSERT_TRUE(wait_until([&] { return reading.load(); }));
+    std::thread release_soon([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      release = true;
+    });
+    checks.reset();
+    release_soon.join();
+  }
+  EXPECT_EQ(threads_of_this_process(), before);
+  EXPECT_TRUE(DeleteFileW((dir.path() / L"f0").c_str())) << "no handle of the check is left open";
+}
+
+// A package installed for all users at 1.0 from the served source, whose
+// plans run in this process.
+struct Installed {
+  TempDir dir;
+  SourceFolder source{dir.path() / L"source"};
+  HttpFixture server{source.root()};
+  std::string id = unique_name("staged");
+  std::string publisher = unique_name("NrTest Staged");
+  std::map<std::string, std::string> old_files = {{"data/a.bin", std::string(3 << 20, 'a')},
+                                                  {"data/b.bin", std::string(3 << 20, 'b')},
+                                                  {"data/c.txt", "c 1.0"}};
+  std::filesystem::path install = program_files() / to_utf16(publisher) / L"Product";
+
+  static json files_of(const std::map<std::string, std::string>& contents) {
+    json files = json::array();
+    for (const auto& [path, bytes] : contents) files.push_back({{"targetPath", path}});
+    return files;
+  }
+  Installed() {
+    source.add(manifest_json(id, "1.0", publisher, "Product", {{{"files", files_of(old_files)}}}), old_files);
+  }
+  ~Installed() {
+    (void)norvane::delete_uninstall_entry_step(id + "-entry", true);
+    remove_tree(install.parent_path());
+  }
+  norvane::Result<norvane::Plan> plan(const std::string& version, const norvane::RetryPolicy& retry) {
+    norvane::Arguments arguments;
+    arguments.source = server.base();
+    arguments.silent = true;
+    return norvane::plan_installation({}, {{id, version}}, {}, norvane::ui_texts(), arguments,
+                                      norvane::shared_package_source(arguments.source), retry);
+  }
+  // What the 1.0 installation lacks: empty when it is whole.
+  std::string lost() const {
+    std::string missing;
+    std::vector<std::string> expected{"manifest.json"};
+    for (const auto& [path, bytes] : old_files) {
+      expected.push_back(path);
+      if (read_file(install / to_utf16(path)) != bytes) missing += path + " ";
+    }
+    std::sort(expected.begin(), expected.end());
+    if (files_below(install) != expected) missing += "exactly its files ";
+    if (read_file(install / L"manifest.json").find("\"1.0\"") == std::string::npos) missing += "kept manifest ";
+    if (reg_string(true, uninstall_root + id + "-entry", "DisplayVersion") != "1.0") missing += "Uninstall entry ";
+    return missing;
+  }
+};
+
+// The plan run as a runner runs it; the text of the step that failed.
+struct PlanRun {
+  norvane::VoidResult result;
+  std::string failed_step;
+  bool progress_grew = true;
+};
+PlanRun run_staged(norvane::Plan plan) {
+  std::vector<std::string> texts;
+  for (const auto& step : plan) texts.push_back(step.description);
+  PlanRun run;
+  std::size_t finished = 0;
+  std::uint64_t last = 0;
+  run.result = norvane::run_plan(std::move(plan), [&](const norvane::InstallStep&, std::uint64_t done, std::uint64_t) {
+    run.progress_grew = run.progress_grew && done >= last;
+    last = done;
+    ++finished;
+  });
+  if (!run.result && finished < texts.size()) run.failed_step = texts[finished];
+  return run;
+}
+
+// An upgrade whose first file's check (its bytes read back from the disk)
+// fails while the next file is being fetched, and one whose next file
+// cannot be fetched while that check still runs: either way the run ends with
+// the failing step's own error, before anything of the earlier installation
+// is touched, and leaves no part file.
+TEST(StagedFiles, AFailureBesideTheNextDownloadIsItsOwnStepsAndLeavesTheInstallationWhole) {
+  Installed p;
+  const norvane::RetryPolicy three{3, std::chrono::milliseconds(0)};
+  {
+    auto first = p.plan("1.0", three);
+    ASSERT_TRUE(first) << first.error().debug();
+    auto installed = norvane::run_plan(std::move(*first));
+    ASSERT_TRUE(installed) << installed.error().debug();
+    ASSERT_EQ(p.lost(), "");
+  }
+  const std::map<std::string, std::string> new_files = {{"data/a.bin", std::string(3 << 20, 'A')},
+                                                        {"data/b.bin", std::string(3 << 20, 'B')},
+                                                        {"data/c.txt", "c 2.0"}};
+  p.source.add(manifest_json(p.id, "2.0", p.publisher, "Product", {{{"files", Installed::files_of(new_files)}}}),
+               new_files);
+  const std::string b_url = "/" + p.id + "/v2.0/data/b.bin";
+  const std::string c_url = "/" + p.id + "/v2.0/data/c.txt";
+  const std::string checking_a = norvane::step_description(norvane::ui_texts(), 30, "data/a.bin");
+  const std::string copying_b = norvane::step_description(norvane::ui_texts(), 29, "data/b.bin");
+
+  struct Case {
+    const char* what;
+    bool check_fails;  // else the next download fails
+    // The next download's retries: after a failed check it tries no more,
+    // however long its pause.
+    norvane::RetryPolicy retry;
+  };
+  for (const Case& c : {Case{"a check that fails while the next file is fetched", true, {3, std::chrono::seconds(20)}},
+                        Case{"a download that fails while a check runs", false, three}}) {
+    SCOPED_TRACE(c.what);
+    std::atomic<bool> check_read{false}, corrupted{false}, hook_timed_out{false};
+    std::thread releaser;
+    if (c.check_fails) {
+      // The next file's body held half-way until the check has read changed
+      // bytes; then its connection is reset.
+      p.server.hold(b_url, 0, 1 << 20);
+      releaser = std::thread([&] {
+        wait_until([&] { return corrupted.load(); });
+        p.server.release();
+      });
+    } else {
+      p.server.fail_next(b_url, 3, 500);
+    }
+    const int b_before = p.server.requests(b_url), c_before = p.server.requests(c_url);
+    norvane::VoidResult result;
+    PlanRun run;
+    {
+      // The check of a.bin reads its part while b.bin is fetched: it then
+      // sees a changed byte, or waits until b.bin has failed for good.
+      PartReads reads(L"a.bin.norvane-part", [&](std::span<std::uint8_t> piece) {
+        if (check_read.exchange(true)) return;
+        bool overlapped = c.check_fails ? p.server.wait_held(60)
+                                        : wait_until([&] { return p.server.requests(b_url) >= b_before + 3; });
+        if (!overlapped) hook_timed_out = true;
+        if (c.check_fails) piece[piece.size() / 2] ^= 1;
+        corrupted = true;
+      });
+      ASSERT_TRUE(reads.active());
+      auto plan = p.plan("2.0", c.retry);
+      ASSERT_TRUE(plan) << plan.error().debug();
+      run = run_staged(std::move(*plan));
+    }
+    if (releaser.joinable()) releaser.join();
+    EXPECT_FALSE(hook_timed_out) << "the check ran beside the next download";
+    ASSERT_FALSE(run.result);
+    if (c.check_fails) {
+      EXPECT_EQ(run.result.error().kind(), norvane::Error::Kind::InvalidHash) << run.result.error().debug();
+      EXPECT_EQ(run.failed_step, checking_a);
+      EXPECT_EQ(p.server.requests(b_url), b_before + 1) << "the download cut by the failed check is not tried again";
+      EXPECT_EQ(p.server.requests(c_url), c_before) << "nothing is fetched after a failed check";
+    } else {
+      EXPECT_EQ(run.result.error().kind(), norvane::Error::Kind::IO) << run.result.error().debug();
+      EXPECT_EQ(run.failed_step, copying_b);
+    }
+    EXPECT_TRUE(run.progress_grew);
+    EXPECT_EQ(p.lost(), "") << "the earlier installation is whole, with no part file beside it";
+  }
+  // The same upgrade, nothing in its way, goes through.
+  auto plan = p.plan("2.0", three);
+  ASSERT_TRUE(plan);
+  auto upgraded = norvane::run_plan(std::move(*plan));
+  ASSERT_TRUE(upgraded) << upgraded.error().debug();
+  for (const auto& [path, bytes] : new_files) EXPECT_TRUE(read_file(p.install / to_utf16(path)) == bytes) << path;
+}
+
+// A target named again, alike or in another case and with a trailing dot
+// (the same file to Windows, but another part): each is fetched and checked,
+// and the installation holds the one file, with no part left beside it.
+TEST(StagedFiles, ATargetNamedThriceEndsAsOneFile) {
+  Installed p;
+  const std::string bytes(2 << 20, 'd');
+  json files = json::array(
+      {{{"targetPath", "Data/Same.bin"}}, {{"targetPath", "data/same.bin."}}, {{"targetPath", "Data/Same.bin"}}});
+  auto manifest = manifest_json(p.id, "1.0", p.publisher, "Product", {{{"files", files}}});
+  // Both name the one file of the source, as they do on the machine.
+  for (auto& file : manifest["components"][0]["files"]) {
+    file["size"] = bytes.size();
+    file["sha1"] = sha1_base64(bytes);
+  }
+  p.source.add(manifest, {{"Data/Same.bin", bytes}, {"data/same.bin.", bytes}});
+  auto plan = p.plan("1.0", {1, std::chrono::milliseconds(0)});
+  ASSERT_TRUE(plan) << plan.error().debug();
+  auto ran = norvane::run_plan(std::move(*plan));
+  ASSERT_TRUE(ran) << ran.error().debug();
+  auto installed = files_below(p.install);
+  ASSERT_EQ(installed.size(), 2u) << "the file and the kept manifest: " << testing::PrintToString(installed);
+  EXPECT_TRUE(read_file(p.install / L"data" / L"same.bin") == bytes);
 }
 
 // ---- prerequisites ------------------------------------------------------

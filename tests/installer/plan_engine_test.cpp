@@ -89,8 +89,9 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
        {{"displayName", "Tool"}, {"autoRegister", true}, {"files", {{{"targetPath", "tool.exe"}}}}}});
   source.add(manifest, {{"bin/app.exe", std::string(1000, 'a')}, {"bin/lib.dll", std::string(25, 'b')},
                         {"tool.exe", "t"}});
-  // The files are staged first, then the setup copy; a program already in
-  // place then gets its unregister and stop steps.
+  // The files are staged first, each fetched and then each checked, then the
+  // setup copy; a program already in place then gets its unregister and stop
+  // steps.
   auto install = program_files() / to_utf16(publisher) / L"Product";
   write_file(install / L"bin" / L"app.exe", "old");
 
@@ -102,13 +103,13 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
                                 {text(copying_file, "bin/app.exe"), 1000},
                                 {text(copying_file, "bin/lib.dll"), 25},
                                 {text(copying_file, "tool.exe"), 1},
+                                {text(checking_file, "bin/app.exe"), 100},
+                                {text(checking_file, "bin/lib.dll"), 2},
+                                {text(checking_file, "tool.exe"), 0},
                                 {text(copying_installer), 629145},
                                 {text(stopping_unregistering, "Agent"), 1024},
                                 {text(stopping_unregistering, "Agent"), 1024},
                                 {text(copying_installer), 102},
-                                {text(checking_file, "bin/app.exe"), 100},
-                                {text(checking_file, "bin/lib.dll"), 2},
-                                {text(checking_file, "tool.exe"), 0},
                                 {text(registering_service, "Agent"), 10485760},
                                 {text(registering, "Tool"), 10485760},
                                 {text(registering_startup, "Agent"), 10240},
@@ -264,6 +265,12 @@ TEST(Removal, RemovesFilesAndEmptiedFoldersButNeverThePublisherSetup) {
   write_file(install / L"docs" / L"a.txt", "a");
   write_file(install / L"manifest.json", "{}");
   write_file(install / L"Extension" / L"e.bin", "e");
+  // What a killed staging left: parts beside the files, in a folder of a
+  // file the kept manifest does not know, and of an extension. They go with
+  // the kept manifest, and their folders with them.
+  for (const wchar_t* part : {L"bin\\app.exe.norvane-part", L"docs\\new\\b.txt.norvane-part",
+                              L"Extension\\extension-e.NORVANE-PART", L"c.txt.norvane-part"})
+    write_file(install / part, "part");
 
   norvane::Plan plan;
   auto status = std::make_shared<const norvane::StepStatus>();
@@ -312,6 +319,9 @@ TEST(Removal, NeverDeletesThroughALink) {
          return norvane::run_plan(std::move(plan));
        }},
       {"the kept manifest a link", L"Product\\manifest.json", L"data.txt", L"Product\\manifest.json",
+       [](const std::filesystem::path& install) { return norvane::remove_manifest_step(install); }},
+      {"a leftover part file a link", L"Product\\bin\\tool.exe.norvane-part", L"tool.exe",
+       L"Product\\bin\\tool.exe.norvane-part",
        [](const std::filesystem::path& install) { return norvane::remove_manifest_step(install); }},
   };
   // Also below folders too long for Wine to tell a final path, where the
@@ -537,14 +547,16 @@ TEST(Plan, ChosenExtensionsAreStagedWithTheirPackageAndLandInTheExtensionFolder)
   auto plan = norvane::plan_operations(lists, norvane::ui_texts(), arguments);
   lists = {};
   ASSERT_TRUE(plan) << plan.error().debug();
-  // Right after the package's own file, before its setup copy and removal.
-  ASSERT_GE(plan->size(), 3u);
+  // Right after the package's own file and its check, before its setup copy
+  // and removal.
+  ASSERT_GE(plan->size(), 4u);
   EXPECT_EQ((*plan)[0].description, text(norvane::step_text::copying_file, "a.txt"));
-  const auto& staged = (*plan)[1];
+  EXPECT_EQ((*plan)[1].description, text(norvane::step_text::checking_file, "a.txt"));
+  const auto& staged = (*plan)[2];
   EXPECT_EQ(staged.description, text(norvane::step_text::copying_file, "Shadow copies"));
   EXPECT_EQ(staged.weight, 6u);
   EXPECT_EQ(*staged.status, (norvane::StepStatus{"Shadow copies", "Shadow copies", {0, 0xff, 0, 0x40}}));
-  EXPECT_EQ((*plan)[2].description, text(norvane::step_text::copying_installer));
+  EXPECT_EQ((*plan)[3].description, text(norvane::step_text::copying_installer));
   for (const auto& step : *plan) EXPECT_NE(step.description, text(norvane::step_text::copying_file, "SQL"));
 
   auto install = local_app_data() / to_utf16(publisher) / L"Product";

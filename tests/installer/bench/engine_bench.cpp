@@ -489,32 +489,38 @@ std::optional<double> worker_peak(const Case& c) {
   return peak;
 }
 
-// The goals, from the first case with a large file, the first of small files
-// only, and the first without an NSIS installer (the larger file).
+// The goals, from the first case of each kind: many files with one large
+// (compared with NSIS), a single file (compared), small files only
+// (compared), and the case without an NSIS installer (many small files:
+// the worker's memory).
 void print_goals(const std::vector<Case>& cases) {
-  const Case *large = nullptr, *small = nullptr, *larger = nullptr;
+  const Case *large = nullptr, *single = nullptr, *small = nullptr, *many = nullptr;
   for (const auto& c : cases) {
     const bool compared = find(c, "NSIS CopyFiles") != nullptr;
-    auto& slot = !compared ? larger : c.payload.largest < (1 << 20) ? small : large;
+    auto& slot = !compared                          ? many
+                 : c.payload.files == 1            ? single
+                 : c.payload.largest < (1 << 20)   ? small
+                                                   : large;
     if (!slot) slot = &c;
   }
-  auto ratio = [](const Case* c, const char* a, const char* b) -> std::optional<double> {
+  auto ratio = [](const Case* c, const char* a, const char* b) {
     const Program* pa = c ? find(*c, a) : nullptr;
     const Program* pb = c ? find(*c, b) : nullptr;
-    return pa && pb ? pair_ratio(*pa, *pb) : std::nullopt;
+    return figure(pa && pb ? pair_ratio(*pa, *pb) : std::nullopt, "%.2f");
   };
-  std::printf(
-      "\ngoals: folder/NSIS %s (at most 1.8), small files/NSIS %s (at most 1.0), HTTP/folder %s (reported, no goal)\n",
-      figure(ratio(large, "setup.exe, folder", "NSIS CopyFiles"), "%.2f").c_str(),
-      figure(ratio(small, "setup.exe, folder", "NSIS CopyFiles"), "%.2f").c_str(),
-      figure(ratio(large, "setup.exe, HTTP", "setup.exe, folder"), "%.2f").c_str());
-  if (large)
-    std::printf("       worker peak working set %s MiB with a %llu MiB file (under 32)",
-                figure(worker_peak(*large), "%.1f").c_str(), static_cast<unsigned long long>(large->payload.largest >> 20));
-  if (larger)
-    std::printf(", %s MiB with a %llu MiB file (the same)", figure(worker_peak(*larger), "%.1f").c_str(),
-                static_cast<unsigned long long>(larger->payload.largest >> 20));
-  std::printf("\n");
+  auto mib = [](const Case* c) { return c ? static_cast<unsigned long long>(c->payload.largest >> 20) : 0ull; };
+  std::printf("\ngoals: %s: folder/NSIS %s (at most 1.4 on a quiet machine), HTTP/folder %s (at most 1.6)\n",
+              large ? payload_label(large->payload).c_str() : "-", ratio(large, "setup.exe, folder", "NSIS CopyFiles").c_str(),
+              ratio(large, "setup.exe, HTTP", "setup.exe, folder").c_str());
+  std::printf("       one file of %llu MiB: folder/NSIS %s (at most 2.0), HTTP/folder %s (at most 1.6)\n", mib(single),
+              ratio(single, "setup.exe, folder", "NSIS CopyFiles").c_str(),
+              ratio(single, "setup.exe, HTTP", "setup.exe, folder").c_str());
+  std::printf("       %s: folder/NSIS %s (at most 0.8)\n", small ? payload_label(small->payload).c_str() : "small files",
+              ratio(small, "setup.exe, folder", "NSIS CopyFiles").c_str());
+  std::printf("       worker peak working set %s MiB with a %llu MiB file (under 32), %s MiB with %llu files (under 40)\n",
+              figure(single ? worker_peak(*single) : std::nullopt, "%.1f").c_str(), mib(single),
+              figure(many ? worker_peak(*many) : std::nullopt, "%.1f").c_str(),
+              many ? static_cast<unsigned long long>(many->payload.files) : 0ull);
 }
 
 int run(int argc, wchar_t** argv) {
