@@ -61,8 +61,8 @@ std::optional<InstallStep> add_preparation(Plan& plan, const PackageManifest& ma
   }
   if (const auto* legacy = state.legacy(); legacy && !legacy->auto_uninstall) {
     auto status = std::make_shared<const StepStatus>(
-        StepStatus{std::string(localized_text(ui_texts, step_text::uninstalling_previous)), "", legacy_tint});
-    plan.push_back(InstallStep{step_description(ui_texts, step_text::uninstalling_previous), status,
+        StepStatus{std::string(localized_text(ui_texts, UiText::UninstallingPrevious)), "", legacy_tint});
+    plan.push_back(InstallStep{step_description(ui_texts, UiText::UninstallingPrevious), status,
                                [legacy = *legacy, silent = arguments.silent, current_user = arguments.current_user]() {
                                  return legacy_uninstall_step(legacy, silent, current_user);
                                },
@@ -82,7 +82,7 @@ void add_extension_staging(Plan& plan, const PackageManifest& package, const Pac
   // The package name is the first part of the extension's path.
   std::string package_name = extension.path.empty() ? package.id : path_to_utf8(*extension.path.begin());
   plan.push_back(InstallStep{
-      step_description(ui_texts, step_text::copying_file, title), status,
+      step_description(ui_texts, UiText::CopyingFile, title), status,
       [download = ExtensionDownload{share.source, share.pipeline, package_name, extension.id, arguments.os,
                                     extension.version, ExpectedContent{extension.size, extension.sha1},
                                     folders.install, staging},
@@ -100,7 +100,7 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
   auto folders_result = package_folders(manifest, all_users);
   if (!folders_result) return fail(folders_result.error());
   const PackageFolders folders = *folders_result;
-  auto add = [&](std::uint8_t text, std::string_view name, std::uint32_t weight, StepAction action) {
+  auto add = [&](UiText text, std::string_view name, std::uint32_t weight, StepAction action) {
     plan.push_back(InstallStep{step_description(ui_texts, text, name), status, std::move(action), weight});
   };
 
@@ -110,7 +110,7 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
   auto staging = std::make_shared<StagedFiles>(folders.install);
   for (const auto& component : manifest.components)
     for (const auto& file : component.files)
-      add(step_text::copying_file, file.target_path, file.size,
+      add(UiText::CopyingFile, file.target_path, file.size,
           [download = ComponentDownload{share.source, share.pipeline, manifest.id, arguments.os, manifest.version,
                                         file.target_path, ExpectedContent{file.size, file.sha1}, folders.install,
                                         staging},
@@ -122,7 +122,7 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
   // held by another program), the earlier installation must still be whole.
   auto exe = current_exe();
   if (!exe) return fail(exe.error());
-  add(step_text::copying_installer, {}, 629145,
+  add(UiText::CopyingInstaller, {}, 629145,
       [from = *exe, to = folders.publisher / L"setup.exe"]() { return copy_installer_step(from, to); });
 
   // PRE
@@ -140,21 +140,21 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
   }
   for (const auto* p : present)
     if (p->component->auto_register)
-      add(step_text::stopping_unregistering, p->display_name, 1024,
+      add(UiText::StoppingUnregistering, p->display_name, 1024,
           [program = p->path, all_users]() { return unregister_old_component_step(program, all_users); });
   for (const auto* p : present)
-    add(step_text::stopping_unregistering, p->display_name, 1024,
+    add(UiText::StoppingUnregistering, p->display_name, 1024,
         [program = p->path]() { return kill_component_processes_step(program); });
 
   // MAIN: the kept manifest, then the staged files put in place.
-  add(step_text::copying_installer, {}, 102,
+  add(UiText::CopyingInstaller, {}, 102,
       [install = folders.install, text = manifest.literal, staging]() -> VoidResult {
         if (auto written = write_manifest_step(install, text); !written) return written;
         return staging->place();
       });
   for (const auto& component : manifest.components)
     for (const auto& file : component.files)
-      add(step_text::checking_file, file.target_path, file.size / 10,
+      add(UiText::CheckingFile, file.target_path, file.size / 10,
           [pipeline = share.pipeline, install = folders.install, target = file.target_path,
            expected = ExpectedContent{file.size, file.sha1}]() {
             return verify_component_file_step(*pipeline, install, target, expected);
@@ -164,24 +164,24 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
     std::string line = registration_arguments(p.component->register_account, arguments.account, arguments.password,
                                               arguments.create_with_token,
                                               p.component->register_account_override && arguments.override_account);
-    add(p.component->is_service ? step_text::registering_service : step_text::registering, p.display_name, 10485760,
+    add(p.component->is_service ? UiText::RegisteringService : UiText::Registering, p.display_name, 10485760,
         [program = p.path, line, all_users]() { return register_component_step(program, line, all_users); });
   }
   for (const auto& p : programs)
     if (p.component->is_startup)
-      add(step_text::registering_startup, p.display_name, 10240, [name = p.display_name, program = p.path, all_users]() {
+      add(UiText::RegisteringStartup, p.display_name, 10240, [name = p.display_name, program = p.path, all_users]() {
         return register_startup_step(name, program, all_users);
       });
   for (const auto& p : programs) {
     if (!p.component->start_menu_shortcut) continue;
     std::string name = shortcut_name(*p.component, *p.file);
-    add(step_text::registering_start_menu, name, 10240,
+    add(UiText::RegisteringStartMenu, name, 10240,
         [name, publisher = manifest.publisher, program = p.path, all_users]() {
           return create_shortcut_step(name, publisher, program, all_users);
         });
   }
   if (old_entry_removal) plan.push_back(std::move(*old_entry_removal));
-  add(step_text::registering_uninstall, {}, 1048576, [manifest, folders, all_users]() {
+  add(UiText::RegisteringUninstall, {}, 1048576, [manifest, folders, all_users]() {
     auto values = uninstall_entry_values(manifest, folders.publisher, folders.install, all_users, utc_install_date());
     return write_uninstall_entry_step(compact_name(manifest), values, all_users);
   });
@@ -190,7 +190,7 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
     // The parent learns the configuration program as soon as the plan stands.
     write_process_result("configuration", path_to_utf8(p.path));
     if (arguments.launch)
-      add(step_text::registering_uninstall, {}, 1048576,
+      add(UiText::RegisteringUninstall, {}, 1048576,
           [program = p.path, all_users]() { return launch_configuration_step(program, all_users); });
   }
 
@@ -201,8 +201,8 @@ VoidResult add_package_steps(Plan& plan, const PackageManifest& manifest,
       if (p.component->uninstall_legacy_argument) last = &p;
     if (last) {
       auto legacy_status = std::make_shared<const StepStatus>(
-          StepStatus{std::string(localized_text(ui_texts, step_text::uninstalling_previous)), "", legacy_tint});
-      plan.push_back(InstallStep{step_description(ui_texts, step_text::uninstalling_previous), legacy_status,
+          StepStatus{std::string(localized_text(ui_texts, UiText::UninstallingPrevious)), "", legacy_tint});
+      plan.push_back(InstallStep{step_description(ui_texts, UiText::UninstallingPrevious), legacy_status,
                                  [program = last->path, argument = *last->component->uninstall_legacy_argument,
                                   all_users, silent = arguments.silent]() {
                                    return uninstall_legacy_by_component_step(program, argument, all_users, silent);
