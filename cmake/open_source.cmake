@@ -8,7 +8,7 @@ function(norvane_open_source_table target)
   set(out ${NORVANE_GENERATED_DIR}/norvane/open_source_table.inc)
   add_custom_command(OUTPUT ${out}
     COMMAND python3 ${script} ${parts} ${out} ${CMAKE_CXX_COMPILER}
-    DEPENDS ${script} ${parts} /var/lib/dpkg/status
+    DEPENDS ${script} ${CMAKE_SOURCE_DIR}/scripts/cpp_source.py ${parts} /var/lib/dpkg/status
     COMMENT "Reading the licences of the open-source packages"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})

@@ -178,23 +178,23 @@ std::string Error::debug() const {
   return out + "(" + inner + ")";
 }
 
-std::uint8_t Error::text_id() const {
+ErrorText Error::text_id() const {
   switch (innermost().kind_) {
-    case Kind::IO: return 2;
-    case Kind::UiPlatform: return 3;
+    case Kind::IO: return ErrorText::Io;
+    case Kind::UiPlatform: return ErrorText::UiPlatform;
     case Kind::Windows:
-    case Kind::WindowsResult: return 4;
-    case Kind::Json: return 7;
-    case Kind::InteriorNul: return 8;
-    case Kind::ShellLink: return 9;
-    case Kind::Http: return 10;
-    case Kind::InvalidHash: return 11;
-    case Kind::InvalidSize: return 12;
-    case Kind::Unauthorized: return 13;
+    case Kind::WindowsResult: return ErrorText::Windows;
+    case Kind::Json: return ErrorText::Json;
+    case Kind::InteriorNul: return ErrorText::InteriorNul;
+    case Kind::ShellLink: return ErrorText::ShellLink;
+    case Kind::Http: return ErrorText::Http;
+    case Kind::InvalidHash: return ErrorText::InvalidHash;
+    case Kind::InvalidSize: return ErrorText::InvalidSize;
+    case Kind::Unauthorized: return ErrorText::Unauthorized;
     case Kind::Ref:
-    case Kind::Unknown: return 14;
+    case Kind::Unknown: return ErrorText::Unknown;
   }
-  return 14;
+  return ErrorText::Unknown;
 }
 
 bool Error::operator==(const Error& other) const {

@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+#include "norvane/text_ids.hpp"
+
 namespace norvane {
 
 // What kind of I/O failure happened, as the error view and callers test it.
@@ -98,8 +100,8 @@ class Error {
   std::string debug() const;
   std::string to_string() const { return debug(); }
 
-  // The id of the error text naming this kind of failure, through Ref chains.
-  std::uint8_t text_id() const;
+  // The error text naming this kind of failure, through Ref chains.
+  ErrorText text_id() const;
 
   bool operator==(const Error& other) const;
 

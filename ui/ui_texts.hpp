@@ -6,8 +6,8 @@
 
 namespace norvane::ui {
 
-// Field order is fixed: the controller fills it from the UI text table in
-// this order (src/view/resources.cpp holds the id of each field).
+// Field order is fixed; src/view/resources.cpp names the UI text of each
+// field.
 struct UiTexts {
   std::string account_placeholder;
   std::string account_label;

@@ -23,15 +23,15 @@ void add_prerequisite_steps(Plan& plan, const Prerequisite& prerequisite, const 
   // The Visual C++ redistributable reports "this or a newer version is
   // already there" as 1638.
   bool already_installed_is_success = prerequisite.id == "vcruntime140";
-  plan.push_back(InstallStep{step_description(ui_texts, step_text::downloading), status,
+  plan.push_back(InstallStep{step_description(ui_texts, UiText::Downloading), status,
                              [url = installer.url, slot]() { return download_prerequisite(url, slot); },
                              prerequisite.estimated_size});
-  plan.push_back(InstallStep{step_description(ui_texts, step_text::installing), status,
+  plan.push_back(InstallStep{step_description(ui_texts, UiText::Installing), status,
                              [arguments, silent, slot, already_installed_is_success]() {
                                return run_prerequisite_installer(arguments, silent, slot, already_installed_is_success);
                              },
                              prerequisite.estimated_size / 5});
-  plan.push_back(InstallStep{step_description(ui_texts, step_text::cleaning_up), status,
+  plan.push_back(InstallStep{step_description(ui_texts, UiText::CleaningUp), status,
                              [slot]() { return cleanup_prerequisite_step(slot); }, 1});
 }
 

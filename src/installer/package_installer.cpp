@@ -61,8 +61,8 @@ std::optional<InstallStep> add_preparation(Plan& plan, const PackageManifest& ma
   }
   if (const auto* legacy = state.legacy(); legacy && !legacy->auto_uninstall) {
     auto status = std::make_shared<const StepStatus>(
-        StepStatus{std::string(localized_text(ui_texts, step_text::uninstalling_previous)), "", legacy_tint});
-    plan.push_back(InstallStep{step_description(ui_texts, step_text::uninstalling_previous), status,
+        StepStatus{std::string(localized_text(ui_texts, UiText::UninstallingPrevious)), "", legacy_tint});
+    plan.push_back(InstallStep{step_description(ui_texts, UiText::UninstallingPrevious), status,
                                [legacy = *legacy, silent = arguments.silent, current_user = arguments.current_user]() {
                                  return legacy_uninstall_step(legacy, silent, current_user);
                                },
@@ -82,7 +82,7 @@ void add_extension_staging(Plan& plan, const PackageManifest& package, const Pac
   std::string package_name = extension.path.empty() ? package.id : path_to_utf8(*extension.path.begin());
   const std::size_t number = staging->add_extension(
       {std::move(package_name), extension.id, extension.version, ExpectedContent{extension.size, extension.sha1}});
-  plan.push_back(InstallStep{step_description(ui_texts, step_text::copying_file, title), status,
+  plan.push_back(InstallStep{step_description(ui_texts, UiText::CopyingFile, title), status,
                              [staging, number]() { return staging->fetch_extension(number); }, weight});
 }
 
@@ -97,7 +97,7 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
   auto folders_result = package_folders(manifest, all_users);
   if (!folders_result) return fail(folders_result.error());
   const PackageFolders folders = *folders_result;
-  auto add = [&](std::uint8_t text, std::string_view name, std::uint32_t weight, StepAction action) {
+  auto add = [&](UiText text, std::string_view name, std::uint32_t weight, StepAction action) {
     plan.push_back(InstallStep{step_description(ui_texts, text, name), status, std::move(action), weight});
   };
 
@@ -111,11 +111,11 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
   plan.reserve(plan.size() + 2 * files + extensions.size() + 16);
   for (std::uint32_t i = 0; i < files; ++i) {
     const PackageFile& file = staging->file(i);
-    add(step_text::copying_file, file.target_path, file.size, [staging, i]() { return staging->fetch(i); });
+    add(UiText::CopyingFile, file.target_path, file.size, [staging, i]() { return staging->fetch(i); });
   }
   for (std::uint32_t i = 0; i < files; ++i) {
     const PackageFile& file = staging->file(i);
-    add(step_text::checking_file, file.target_path, file.size / 10, [staging, i]() { return staging->check(i); });
+    add(UiText::CheckingFile, file.target_path, file.size / 10, [staging, i]() { return staging->check(i); });
   }
   for (const auto* extension : extensions) add_extension_staging(plan, manifest, *extension, ui_texts, staging);
 
@@ -123,7 +123,7 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
   // held by another program), the earlier installation must still be whole.
   auto exe = current_exe();
   if (!exe) return fail(exe.error());
-  add(step_text::copying_installer, {}, 629145,
+  add(UiText::CopyingInstaller, {}, 629145,
       [from = *exe, to = folders.publisher / L"setup.exe"]() { return copy_installer_step(from, to); });
 
   // PRE
@@ -141,14 +141,14 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
   }
   for (const auto* p : present)
     if (p->component->auto_register)
-      add(step_text::stopping_unregistering, p->display_name, 1024,
+      add(UiText::StoppingUnregistering, p->display_name, 1024,
           [program = p->path, all_users]() { return unregister_old_component_step(program, all_users); });
   for (const auto* p : present)
-    add(step_text::stopping_unregistering, p->display_name, 1024,
+    add(UiText::StoppingUnregistering, p->display_name, 1024,
         [program = p->path]() { return kill_component_processes_step(program); });
 
   // MAIN: the kept manifest, then the staged (and checked) files put in place.
-  add(step_text::copying_installer, {}, 102, [install = folders.install, shared_manifest, staging]() -> VoidResult {
+  add(UiText::CopyingInstaller, {}, 102, [install = folders.install, shared_manifest, staging]() -> VoidResult {
     if (auto written = write_manifest_step(install, shared_manifest->literal); !written) return written;
     return staging->place();
   });
@@ -157,24 +157,24 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
     std::string line = registration_arguments(p.component->register_account, arguments.account, arguments.password,
                                               arguments.create_with_token,
                                               p.component->register_account_override && arguments.override_account);
-    add(p.component->is_service ? step_text::registering_service : step_text::registering, p.display_name, 10485760,
+    add(p.component->is_service ? UiText::RegisteringService : UiText::Registering, p.display_name, 10485760,
         [program = p.path, line, all_users]() { return register_component_step(program, line, all_users); });
   }
   for (const auto& p : programs)
     if (p.component->is_startup)
-      add(step_text::registering_startup, p.display_name, 10240, [name = p.display_name, program = p.path, all_users]() {
+      add(UiText::RegisteringStartup, p.display_name, 10240, [name = p.display_name, program = p.path, all_users]() {
         return register_startup_step(name, program, all_users);
       });
   for (const auto& p : programs) {
     if (!p.component->start_menu_shortcut) continue;
     std::string name = shortcut_name(*p.component, *p.file);
-    add(step_text::registering_start_menu, name, 10240,
+    add(UiText::RegisteringStartMenu, name, 10240,
         [name, publisher = manifest.publisher, program = p.path, all_users]() {
           return create_shortcut_step(name, publisher, program, all_users);
         });
   }
   if (old_entry_removal) plan.push_back(std::move(*old_entry_removal));
-  add(step_text::registering_uninstall, {}, 1048576, [shared_manifest, folders, all_users]() {
+  add(UiText::RegisteringUninstall, {}, 1048576, [shared_manifest, folders, all_users]() {
     auto values =
         uninstall_entry_values(*shared_manifest, folders.publisher, folders.install, all_users, utc_install_date());
     return write_uninstall_entry_step(compact_name(*shared_manifest), values, all_users);
@@ -184,7 +184,7 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
     // The parent learns the configuration program as soon as the plan stands.
     write_process_result("configuration", path_to_utf8(p.path));
     if (arguments.launch)
-      add(step_text::registering_uninstall, {}, 1048576,
+      add(UiText::RegisteringUninstall, {}, 1048576,
           [program = p.path, all_users]() { return launch_configuration_step(program, all_users); });
   }
 
@@ -195,8 +195,8 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
       if (p.component->uninstall_legacy_argument) last = &p;
     if (last) {
       auto legacy_status = std::make_shared<const StepStatus>(
-          StepStatus{std::string(localized_text(ui_texts, step_text::uninstalling_previous)), "", legacy_tint});
-      plan.push_back(InstallStep{step_description(ui_texts, step_text::uninstalling_previous), legacy_status,
+          StepStatus{std::string(localized_text(ui_texts, UiText::UninstallingPrevious)), "", legacy_tint});
+      plan.push_back(InstallStep{step_description(ui_texts, UiText::UninstallingPrevious), legacy_status,
                                  [program = last->path, argument = *last->component->uninstall_legacy_argument,
                                   all_users, silent = arguments.silent]() {
                                    return uninstall_legacy_by_component_step(program, argument, all_users, silent);

@@ -4,7 +4,7 @@
 
 namespace norvane {
 
-std::string step_description(const Localization& ui_texts, std::uint8_t id, std::string_view name) {
+std::string step_description(const Localization& ui_texts, UiText id, std::string_view name) {
   return fill_step_text(localized_text(ui_texts, id), name);
 }
 

@@ -12,30 +12,8 @@
 
 namespace norvane {
 
-// UI text ids of the step texts.
-namespace step_text {
-inline constexpr std::uint8_t downloading = 25;
-inline constexpr std::uint8_t installing = 26;
-inline constexpr std::uint8_t cleaning_up = 27;
-inline constexpr std::uint8_t copying_installer = 28;
-inline constexpr std::uint8_t copying_file = 29;
-inline constexpr std::uint8_t checking_file = 30;
-inline constexpr std::uint8_t registering = 31;
-inline constexpr std::uint8_t registering_service = 32;
-inline constexpr std::uint8_t registering_startup = 33;
-inline constexpr std::uint8_t registering_start_menu = 34;
-inline constexpr std::uint8_t registering_uninstall = 35;
-inline constexpr std::uint8_t stopping_unregistering = 36;
-inline constexpr std::uint8_t stopping = 37;
-inline constexpr std::uint8_t unregistering_startup = 38;
-inline constexpr std::uint8_t unregistering_start_menu = 39;
-inline constexpr std::uint8_t removing_file = 40;
-inline constexpr std::uint8_t removing_uninstall = 41;
-inline constexpr std::uint8_t uninstalling_previous = 43;
-}  // namespace step_text
-
 // The step text of `id`, with `name` put in place of "{}".
-std::string step_description(const Localization& ui_texts, std::uint8_t id, std::string_view name = {});
+std::string step_description(const Localization& ui_texts, UiText id, std::string_view name = {});
 
 inline constexpr Rgba fallback_tint{0xff, 0x8c, 0x00, 0x40};
 inline constexpr Rgba prerequisite_tint{0x80, 0x80, 0x80, 0x00};

@@ -1,8 +1,8 @@
 #include "view/resources.hpp"
 
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "io/console.hpp"
 #include "io/handle.hpp"
@@ -15,26 +15,40 @@
 
 namespace norvane {
 
-namespace {
-
-// The UI text id of each field of UiTexts, in field order.
-constexpr std::array<std::uint8_t, 25> text_ids{12, 11, 10, 3, 2, 23, 17, 0, 1, 24, 19, 9, 18,
-                                                5,  7,  8,  6, 15, 14, 13, 4, 16, 22, 21, 20};
-
-}  // namespace
-
 ui::UiTexts localized_ui_texts(const std::vector<std::string>& language_tags) {
-  Localization table = ui_texts();
-  std::array<std::string, text_ids.size()> found;
-  for (std::size_t i = 0; i < text_ids.size(); ++i) {
-    auto it = table.find(text_ids[i]);
-    const std::string* text = it == table.end() ? nullptr : localize_for(it->second, language_tags);
-    if (!text) fatal("A UI text of the window is missing");
-    found[i] = *text;
-  }
-  auto& f = found;
-  return ui::UiTexts{f[0],  f[1],  f[2],  f[3],  f[4],  f[5],  f[6],  f[7],  f[8],  f[9],  f[10], f[11], f[12],
-                     f[13], f[14], f[15], f[16], f[17], f[18], f[19], f[20], f[21], f[22], f[23], f[24]};
+  const Localization table = ui_texts();
+  auto text = [&](UiText id) {
+    auto found = get_text(table, std::to_underlying(id), language_tags);
+    if (!found) fatal("A UI text of the window is missing");
+    return std::string(*found);
+  };
+  return ui::UiTexts{
+      .account_placeholder = text(UiText::AccountPlaceholder),
+      .account_label = text(UiText::AccountLabel),
+      .cancel_label = text(UiText::CancelLabel),
+      .loading_text = text(UiText::LoadingText),
+      .select_components_text = text(UiText::SelectComponentsText),
+      .configure_label = text(UiText::ConfigureLabel),
+      .reinstall_text = text(UiText::ReinstallText),
+      .install_title = text(UiText::InstallTitle),
+      .uninstall_title = text(UiText::UninstallTitle),
+      .exit_label = text(UiText::ExitLabel),
+      .additional_modules_text = text(UiText::AdditionalModulesText),
+      .install_label = text(UiText::InstallLabel),
+      .kept_text = text(UiText::KeptText),
+      .manual_installation_text = text(UiText::ManualInstallationText),
+      .all_users_label = text(UiText::AllUsersLabel),
+      .this_user_only_label = text(UiText::ThisUserOnlyLabel),
+      .install_for_label = text(UiText::InstallForLabel),
+      .key_configured_text = text(UiText::KeyConfiguredText),
+      .password_placeholder = text(UiText::PasswordPlaceholder),
+      .password_label = text(UiText::PasswordLabel),
+      .dependencies_text = text(UiText::DependenciesText),
+      .upgrade_from_text = text(UiText::UpgradeFromText),
+      .errors_text = text(UiText::ErrorsText),
+      .success_text = text(UiText::SuccessText),
+      .finished_text = text(UiText::FinishedText),
+  };
 }
 
 void apply_resources(ui::SharedGlobals& globals) {

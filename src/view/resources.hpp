@@ -9,10 +9,10 @@
 
 namespace norvane {
 
-// Texts in the user's language (ids 0 to 24 of the UI text table), the
-// embedded program icon and open_url as the link handler.
+// The window's texts in the user's language, the embedded program icon and
+// open_url as the link handler.
 void apply_resources(ui::SharedGlobals& globals);
-// The 25 texts for the given language tags (in preference order).
+// The window's 25 texts for the given language tags (in preference order).
 ui::UiTexts localized_ui_texts(const std::vector<std::string>& language_tags);
 // Opens an address through the shell (its default action, not elevated),
 // like a child start: result file, trace line; the end of the program is

@@ -73,12 +73,12 @@ TEST(Errors, RenderingAndTextIdsThroughRefs) {
   Error hash = Error::invalid_hash();
   Error chain = Error::ref(std::make_shared<Error>(Error::ref(std::make_shared<Error>(hash))));
   EXPECT_EQ(chain.debug(), "Ref(Ref(InvalidHash))");
-  EXPECT_EQ(chain.text_id(), 11);
+  EXPECT_EQ(chain.text_id(), ErrorText::InvalidHash);
   EXPECT_EQ(Error::unknown().debug(), "Unknown");
-  EXPECT_EQ(Error::unknown().text_id(), 14);
+  EXPECT_EQ(Error::unknown().text_id(), ErrorText::Unknown);
   EXPECT_EQ(insufficient_privileges_error().debug(), "IO(Other: Insufficient privileges)");
-  EXPECT_EQ(insufficient_privileges_error().text_id(), 2);
-  EXPECT_EQ(Error::windows_result(-2147024891).text_id(), 4);
+  EXPECT_EQ(insufficient_privileges_error().text_id(), ErrorText::Io);
+  EXPECT_EQ(Error::windows_result(-2147024891).text_id(), ErrorText::Windows);
 }
 
 }  // namespace

@@ -483,8 +483,8 @@ TEST(StagedFiles, AFailureBesideTheNextDownloadIsItsOwnStepsAndLeavesTheInstalla
                new_files);
   const std::string b_url = "/" + p.id + "/v2.0/data/b.bin";
   const std::string c_url = "/" + p.id + "/v2.0/data/c.txt";
-  const std::string checking_a = norvane::step_description(norvane::ui_texts(), 30, "data/a.bin");
-  const std::string copying_b = norvane::step_description(norvane::ui_texts(), 29, "data/b.bin");
+  const std::string checking_a = norvane::step_description(norvane::ui_texts(), norvane::UiText::CheckingFile, "data/a.bin");
+  const std::string copying_b = norvane::step_description(norvane::ui_texts(), norvane::UiText::CopyingFile, "data/b.bin");
 
   struct Case {
     const char* what;

@@ -35,7 +35,7 @@ std::vector<Row> rows_of(const norvane::Plan& plan) {
   return rows;
 }
 
-std::string text(std::uint8_t id, std::string_view name = {}) {
+std::string text(norvane::UiText id, std::string_view name = {}) {
   static const auto table = norvane::ui_texts();
   return norvane::step_description(table, id, name);
 }
@@ -98,23 +98,23 @@ TEST(Plan, PackageStepsComeInOrderWithTheirTextsAndWeights) {
   auto plan = plan_of({}, {{"planned", "1.0"}}, {}, arguments_for(dir.path()));
   std::filesystem::remove_all(program_files() / to_utf16(publisher));
   ASSERT_TRUE(plan) << plan.error().debug();
-  using namespace norvane::step_text;
+  using enum norvane::UiText;
   EXPECT_EQ(rows_of(*plan), (std::vector<Row>{
-                                {text(copying_file, "bin/app.exe"), 1000},
-                                {text(copying_file, "bin/lib.dll"), 25},
-                                {text(copying_file, "tool.exe"), 1},
-                                {text(checking_file, "bin/app.exe"), 100},
-                                {text(checking_file, "bin/lib.dll"), 2},
-                                {text(checking_file, "tool.exe"), 0},
-                                {text(copying_installer), 629145},
-                                {text(stopping_unregistering, "Agent"), 1024},
-                                {text(stopping_unregistering, "Agent"), 1024},
-                                {text(copying_installer), 102},
-                                {text(registering_service, "Agent"), 10485760},
-                                {text(registering, "Tool"), 10485760},
-                                {text(registering_startup, "Agent"), 10240},
-                                {text(registering_start_menu, "Agent link"), 10240},
-                                {text(registering_uninstall), 1048576},
+                                {text(CopyingFile, "bin/app.exe"), 1000},
+                                {text(CopyingFile, "bin/lib.dll"), 25},
+                                {text(CopyingFile, "tool.exe"), 1},
+                                {text(CheckingFile, "bin/app.exe"), 100},
+                                {text(CheckingFile, "bin/lib.dll"), 2},
+                                {text(CheckingFile, "tool.exe"), 0},
+                                {text(CopyingInstaller), 629145},
+                                {text(StoppingUnregistering, "Agent"), 1024},
+                                {text(StoppingUnregistering, "Agent"), 1024},
+                                {text(CopyingInstaller), 102},
+                                {text(RegisteringService, "Agent"), 10485760},
+                                {text(Registering, "Tool"), 10485760},
+                                {text(RegisteringStartup, "Agent"), 10240},
+                                {text(RegisteringStartMenu, "Agent link"), 10240},
+                                {text(RegisteringUninstall), 1048576},
                             }));
   const auto& status = *plan->front().status;
   EXPECT_EQ(status.title, "planned title");
@@ -129,10 +129,10 @@ TEST(Plan, AMissingRuntimeGetsThreeStepsAndNoOptionsPlanNothing) {
   // A fresh prefix has no .NET; Wine's own vcruntime140.dll counts as installed.
   auto plan = plan_of({"dotnet8", "vcruntime140"}, {}, {}, norvane::Arguments{});
   ASSERT_TRUE(plan);
-  using namespace norvane::step_text;
-  EXPECT_EQ(rows_of(*plan), (std::vector<Row>{{text(downloading), 27262976},
-                                              {text(installing), 27262976 / 5},
-                                              {text(cleaning_up), 1}}));
+  using enum norvane::UiText;
+  EXPECT_EQ(rows_of(*plan), (std::vector<Row>{{text(Downloading), 27262976},
+                                              {text(Installing), 27262976 / 5},
+                                              {text(CleaningUp), 1}}));
   EXPECT_EQ(plan->front().status->title, ".NET Runtime 8.0");
   EXPECT_EQ(plan->front().status->tint.a, 0);
 }
@@ -187,24 +187,24 @@ TEST(Removal, PlansEveryRowAndRemovesTheExtensionFolderEntriesFirst) {
   ASSERT_TRUE(manifest) << manifest.error().debug();
   auto plan = norvane::plan_removal(*manifest, install, norvane::ui_texts(), true, true);
   ASSERT_TRUE(plan);
-  using namespace norvane::step_text;
-  EXPECT_EQ(rows_of(*plan), (std::vector<Row>{{text(stopping_unregistering, "App"), 1048576},
-                                              {text(stopping, "App"), 1048576},
-                                              {text(unregistering_startup, "App"), 2048},
-                                              {text(unregistering_start_menu, "App link"), 10240},
-                                              {text(removing_file, "bin/app.exe"), 1024},
-                                              {text(removing_file, "Extension\\a.bin"), 1024},
-                                              {text(removing_file, "Extension\\b.bin"), 1024},
-                                              {text(removing_file, "Extension"), 1024},
-                                              {text(removing_file, "manifest.json"), 102},
-                                              {text(removing_uninstall), 102}}));
+  using enum norvane::UiText;
+  EXPECT_EQ(rows_of(*plan), (std::vector<Row>{{text(StoppingUnregistering, "App"), 1048576},
+                                              {text(Stopping, "App"), 1048576},
+                                              {text(UnregisteringStartup, "App"), 2048},
+                                              {text(UnregisteringStartMenu, "App link"), 10240},
+                                              {text(RemovingFile, "bin/app.exe"), 1024},
+                                              {text(RemovingFile, "Extension\\a.bin"), 1024},
+                                              {text(RemovingFile, "Extension\\b.bin"), 1024},
+                                              {text(RemovingFile, "Extension"), 1024},
+                                              {text(RemovingFile, "manifest.json"), 102},
+                                              {text(RemovingUninstall), 102}}));
 
   // Without the Extension folder and with the program gone: no unregister step.
   std::filesystem::remove(install / L"bin" / L"app.exe");
   auto upgrade = norvane::plan_removal(*manifest, install, norvane::ui_texts(), true, false);
   ASSERT_TRUE(upgrade);
   EXPECT_EQ(upgrade->size(), 6u);
-  EXPECT_EQ(upgrade->front().description, text(stopping, "App"));
+  EXPECT_EQ(upgrade->front().description, text(Stopping, "App"));
 }
 
 // The Run value and the shortcut carry the UI language of the run that made
@@ -550,14 +550,14 @@ TEST(Plan, ChosenExtensionsAreStagedWithTheirPackageAndLandInTheExtensionFolder)
   // Right after the package's own file and its check, before its setup copy
   // and removal.
   ASSERT_GE(plan->size(), 4u);
-  EXPECT_EQ((*plan)[0].description, text(norvane::step_text::copying_file, "a.txt"));
-  EXPECT_EQ((*plan)[1].description, text(norvane::step_text::checking_file, "a.txt"));
+  EXPECT_EQ((*plan)[0].description, text(norvane::UiText::CopyingFile, "a.txt"));
+  EXPECT_EQ((*plan)[1].description, text(norvane::UiText::CheckingFile, "a.txt"));
   const auto& staged = (*plan)[2];
-  EXPECT_EQ(staged.description, text(norvane::step_text::copying_file, "Shadow copies"));
+  EXPECT_EQ(staged.description, text(norvane::UiText::CopyingFile, "Shadow copies"));
   EXPECT_EQ(staged.weight, 6u);
   EXPECT_EQ(*staged.status, (norvane::StepStatus{"Shadow copies", "Shadow copies", {0, 0xff, 0, 0x40}}));
-  EXPECT_EQ((*plan)[3].description, text(norvane::step_text::copying_installer));
-  for (const auto& step : *plan) EXPECT_NE(step.description, text(norvane::step_text::copying_file, "SQL"));
+  EXPECT_EQ((*plan)[3].description, text(norvane::UiText::CopyingInstaller));
+  for (const auto& step : *plan) EXPECT_NE(step.description, text(norvane::UiText::CopyingFile, "SQL"));
 
   auto install = local_app_data() / to_utf16(publisher) / L"Product";
   auto ran = norvane::run_plan(std::move(*plan));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "toolkit/image.hpp"
 #include "toolkit/layout.hpp"
@@ -90,21 +91,21 @@ inline ComponentEntry package(std::string title = "Norvane Backup") {
 // The texts a card reads, from the UI text table in `language` ("" or "fr").
 inline UiTexts card_texts(const std::string& language) {
   const Localization table = norvane::ui_texts();
-  auto text = [&](std::uint8_t id) {
-    const std::string* t = localize_for(table.at(id), {language});
-    return t ? *t : std::string();
+  auto text = [&](norvane::UiText id) {
+    return std::string(norvane::get_text(table, std::to_underlying(id), {language}).value_or(""));
   };
+  using enum norvane::UiText;
   UiTexts texts;
-  texts.account_placeholder = text(12);
-  texts.reinstall_text = text(17);
-  texts.additional_modules_text = text(19);
-  texts.kept_text = text(18);
-  texts.all_users_label = text(7);
-  texts.this_user_only_label = text(8);
-  texts.install_for_label = text(6);
-  texts.key_configured_text = text(15);
-  texts.password_placeholder = text(14);
-  texts.upgrade_from_text = text(16);
+  texts.account_placeholder = text(AccountPlaceholder);
+  texts.reinstall_text = text(ReinstallText);
+  texts.additional_modules_text = text(AdditionalModulesText);
+  texts.kept_text = text(KeptText);
+  texts.all_users_label = text(AllUsersLabel);
+  texts.this_user_only_label = text(ThisUserOnlyLabel);
+  texts.install_for_label = text(InstallForLabel);
+  texts.key_configured_text = text(KeyConfiguredText);
+  texts.password_placeholder = text(PasswordPlaceholder);
+  texts.upgrade_from_text = text(UpgradeFromText);
   return texts;
 }
 

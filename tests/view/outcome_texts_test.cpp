@@ -10,45 +10,45 @@
 namespace norvane {
 namespace {
 
-std::string error_text(std::uint8_t id) { return localized_text_owned(error_texts(), id); }
+std::string error_text(ErrorText id) { return localized_text_owned(error_texts(), id); }
 
 TEST(ErrorView, KindFollowsRefChainsDetailRendersTheErrorAsGiven) {
   auto shared = [](Error e) { return std::make_shared<const Error>(std::move(e)); };
   struct Case {
     Error error;
-    std::uint8_t kind_id;
+    ErrorText kind;
   } cases[] = {
-      {Error::io(IoKind::NotFound, "gone"), 2},
-      {Error::ui_platform("no window"), 3},
-      {Error::windows(5), 4},
-      {Error::windows_result(-2147024891), 4},
-      {Error::json("bad manifest"), 7},
-      {Error::interior_nul("a\\0b"), 8},
-      {Error::shell_link("no link"), 9},
-      {Error::http(404, "Not Found"), 10},
-      {Error::invalid_hash(), 11},
-      {Error::invalid_size(), 12},
-      {Error::unauthorized(), 13},
-      {Error::unknown(), 14},
-      {Error::ref(shared(Error::ref(shared(Error::http(500, "Server Error"))))), 10},
+      {Error::io(IoKind::NotFound, "gone"), ErrorText::Io},
+      {Error::ui_platform("no window"), ErrorText::UiPlatform},
+      {Error::windows(5), ErrorText::Windows},
+      {Error::windows_result(-2147024891), ErrorText::Windows},
+      {Error::json("bad manifest"), ErrorText::Json},
+      {Error::interior_nul("a\\0b"), ErrorText::InteriorNul},
+      {Error::shell_link("no link"), ErrorText::ShellLink},
+      {Error::http(404, "Not Found"), ErrorText::Http},
+      {Error::invalid_hash(), ErrorText::InvalidHash},
+      {Error::invalid_size(), ErrorText::InvalidSize},
+      {Error::unauthorized(), ErrorText::Unauthorized},
+      {Error::unknown(), ErrorText::Unknown},
+      {Error::ref(shared(Error::ref(shared(Error::http(500, "Server Error"))))), ErrorText::Http},
   };
   for (const Case& c : cases) {
     ErrorViewTexts texts = error_view_texts(c.error, error_texts());
     EXPECT_EQ(texts.title, "Error :'(");
     EXPECT_EQ(texts.message, "An unexpected error occurred. Please contact the technical support");
-    EXPECT_EQ(texts.kind, error_text(c.kind_id)) << c.error.debug();
+    EXPECT_EQ(texts.kind, error_text(c.kind)) << c.error.debug();
     EXPECT_EQ(texts.detail, c.error.debug());
   }
   // The detail keeps the chain: the error as passed in, not the one it names.
   Error chained = Error::ref(shared(Error::invalid_size()));
   EXPECT_EQ(error_view_texts(chained, error_texts()).detail, "Ref(InvalidSize)");
-  EXPECT_EQ(error_text(14), "");
+  EXPECT_EQ(error_text(ErrorText::Unknown), "");
 }
 
 TEST(ErrorView, ReportedErrorIsTheKindWithoutDetail) {
   ErrorViewTexts texts = reported_error_texts("IO(Other: registration failed)", error_texts());
-  EXPECT_EQ(texts.title, error_text(0));
-  EXPECT_EQ(texts.message, error_text(1));
+  EXPECT_EQ(texts.title, error_text(ErrorText::Title));
+  EXPECT_EQ(texts.message, error_text(ErrorText::Message));
   EXPECT_EQ(texts.kind, "IO(Other: registration failed)");
   EXPECT_EQ(texts.detail, "");
 }
