@@ -63,7 +63,7 @@ function(norvane_add_x_input_test name script target)
   add_test(NAME ${name}
     COMMAND bash ${script} ${CMAKE_BINARY_DIR} $<TARGET_FILE:${target}>
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE LABELS input
     RESOURCE_LOCK "toolkit_widgets_clipboard;test_display")
 endfunction()
 
