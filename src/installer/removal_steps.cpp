@@ -15,6 +15,7 @@
 #include "io/console.hpp"
 #include "io/folder_listing.hpp"
 #include "io/link_guard.hpp"
+#include "io/partial_file.hpp"
 #include "io/path.hpp"
 #include "io/path_kind.hpp"
 #include "io/process.hpp"
@@ -122,13 +123,6 @@ VoidResult remove_file_step(const std::filesystem::path& base, const std::string
 
 namespace {
 
-bool is_part_file_name(std::wstring_view name) {
-  constexpr std::wstring_view suffix = L".norvane-part";
-  if (name.size() < suffix.size()) return false;
-  auto end = name.substr(name.size() - suffix.size());
-  return compare_file_names(end, suffix) == 0;
-}
-
 // The part files below base \ relative, never through a link. No manifest
 // names such a file: they are what a staging that was killed left.
 void find_part_files(const std::filesystem::path& base, const std::filesystem::path& relative,
@@ -140,7 +134,7 @@ void find_part_files(const std::filesystem::path& base, const std::filesystem::p
     auto path = relative / entry.name;
     if (entry.folder && !entry.link)
       find_part_files(base, path, found);
-    else if (!entry.folder && is_part_file_name(entry.name))
+    else if (!entry.folder && is_partial_name(entry.name))
       found.push_back(std::move(path));
   }
 }

@@ -21,8 +21,7 @@ std::wstring_view kept_name(std::wstring_view name) {
 
 bool same_name(const std::wstring& a, const std::wstring& b) {
   std::wstring_view x = kept_name(a), y = kept_name(b);
-  return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
-         CSTR_EQUAL;
+  return compare_file_names(x, y) == 0;
 }
 
 }  // namespace

@@ -77,8 +77,17 @@ VoidResult move_part_file(const std::filesystem::path& part, const std::filesyst
   return {};
 }
 
+namespace {
+constexpr std::wstring_view part_suffix = L".norvane-part";
+}
+
 std::filesystem::path partial_path(const std::filesystem::path& folder, std::wstring_view name) {
-  return folder / (std::wstring(name) + L".norvane-part");
+  return folder / (std::wstring(name) + std::wstring(part_suffix));
+}
+
+bool is_partial_name(std::wstring_view name) {
+  return name.size() >= part_suffix.size() &&
+         compare_file_names(name.substr(name.size() - part_suffix.size()), part_suffix) == 0;
 }
 
 VoidResult replace_file_contents(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {

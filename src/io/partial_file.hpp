@@ -49,6 +49,8 @@ VoidResult move_part_file(const std::filesystem::path& part, const std::filesyst
 
 // "<name>.norvane-part" in `folder`.
 std::filesystem::path partial_path(const std::filesystem::path& folder, std::wstring_view name);
+// Whether a file name is a part file's (any case, as the file system compares).
+bool is_partial_name(std::wstring_view name);
 
 // `bytes` written to `target` through a partial file beside it, flushed.
 VoidResult replace_file_contents(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);

@@ -6,6 +6,7 @@
 
 #include "io/command_line.hpp"
 #include "io/handle.hpp"
+#include "io/path.hpp"
 #include "io/peb_reader.hpp"
 #include "io/privileges.hpp"
 #include "util/strings.hpp"
@@ -115,8 +116,7 @@ bool same_program_path(const std::filesystem::path& a, const std::filesystem::pa
   std::wstring full_a = comparable_path(a);
   std::wstring full_b = comparable_path(b);
   if (full_a.empty() || full_b.empty()) return false;
-  return CompareStringOrdinal(full_a.c_str(), static_cast<int>(full_a.size()), full_b.c_str(),
-                              static_cast<int>(full_b.size()), TRUE) == CSTR_EQUAL;
+  return compare_file_names(full_a, full_b) == 0;
 }
 
 bool process_path_matches(const std::filesystem::path& candidate, const std::filesystem::path& program) {
