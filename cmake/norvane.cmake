@@ -56,6 +56,16 @@ function(norvane_add_gtest name)
     PROPERTIES TIMEOUT 300 ${arg_PROPERTIES})
 endfunction()
 
+# norvane_add_script_test(<name> <module>): the Python unit tests of one of
+# our scripts, run from the current source folder; a unit test.
+function(norvane_add_script_test name module)
+  add_test(NAME ${name}
+    COMMAND python3 -m unittest -v ${module}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS unit
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;NORVANE_SCRIPTS=${CMAKE_SOURCE_DIR}/scripts")
+endfunction()
+
 # norvane_add_x_input_test(<name> <script> <test target>): a test whose
 # script drives <test target>'s window with real X input on the build's test
 # display; it takes the display and the prefix's clipboard alone.

@@ -91,7 +91,6 @@ inline constexpr std::string_view progress_max_fragment = " --progress-max=";
 inline constexpr std::string_view source_fragment = " --source=";
 inline constexpr std::string_view channel_fragment = " --channel=";
 
-inline std::string new_argument_line() { return {}; }
 void append_credential_args(std::string& line, const std::optional<std::string>& account,
                             const std::optional<std::string>& password, const std::optional<std::string>& token,
                             bool override_account);

@@ -16,7 +16,6 @@
 #include "util/strings.hpp"
 
 namespace norvane {
-
 namespace {
 
 // How run_setup ended when it did not fail: the exit code (0, or the code of
@@ -72,13 +71,6 @@ SetupOutcome run_setup() {
   if (!outcome) return fail(outcome.error());
   return 0u;
 }
-
-}  // namespace
-
-}  // namespace norvane
-
-namespace norvane {
-namespace {
 
 std::uint32_t finish(const SetupOutcome& outcome) {
   std::uint32_t code = 1;

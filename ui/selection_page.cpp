@@ -59,7 +59,6 @@ ComponentEntry write_back(tk::Model<ComponentEntry>& model, std::size_t index, F
 
 tk::ElementPtr card_for(MainWindow::State& state, tk::Row<ComponentEntry>& row) {
   std::unique_ptr<ComponentCard> card = make_component_card(state.resources());
-  card->name = "component_card";
   ComponentCard* shown = card.get();
   auto follow_row = [shown, &row] { shown->entry = [&row] { return row.data.get(); }; };
   follow_row();

@@ -16,7 +16,7 @@ std::string child_argument_line(const std::vector<Prerequisite>& prerequisites,
     for (const auto& id : context.selected_extensions)
       if (id.package_id == package.id) extension_ids.push_back(id.to_text());
 
-  std::string line = new_argument_line();
+  std::string line;
   line += progress_min_fragment;
   line += std::to_string(progress_min);
   line += progress_max_fragment;

@@ -172,7 +172,7 @@ VoidResult download_component_file_step(const ComponentDownload& download, const
   });
 }
 
-VoidResult copy_extension_file_step(const ExtensionDownload& download, const RetryPolicy& retry) {
+VoidResult download_extension_file_step(const ExtensionDownload& download, const RetryPolicy& retry) {
   auto folder = download.install_folder / L"Extension";
   auto guard = LinkGuard::below(download.install_folder);
   if (!guard) return fail(guard.error());

@@ -78,7 +78,7 @@ struct ExtensionDownload {
   PartKeeper keep_part;  // as for a component file
   StopFlag stop = nullptr;
 };
-VoidResult copy_extension_file_step(const ExtensionDownload& download, const RetryPolicy& retry = {});
+VoidResult download_extension_file_step(const ExtensionDownload& download, const RetryPolicy& retry = {});
 
 // Reads the written file back and checks its length and digest; no retry.
 VoidResult verify_component_file_step(ChunkPipeline& pipeline, const std::filesystem::path& install_folder,

@@ -99,7 +99,7 @@ VoidResult kill_component_processes_step(const std::filesystem::path& program) {
 std::string registration_arguments(bool register_account, const std::optional<std::string>& account,
                                    const std::optional<std::string>& password,
                                    const std::optional<std::string>& token, bool override_account) {
-  std::string line = new_argument_line();
+  std::string line;
   line += " --install";
   if (register_account) append_credential_args(line, account, password, token, override_account);
   return line;

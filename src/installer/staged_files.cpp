@@ -142,7 +142,7 @@ VoidResult StagedFiles::fetch_extension(std::size_t number) {
                                      kept = {part, target};
                                    },
                                    &checks_.failed()};
-  auto fetched = copy_extension_file_step(download, share_.retry);
+  auto fetched = download_extension_file_step(download, share_.retry);
   if (!fetched) {
     if (checks_.failed()) return {};
     return fetched;

@@ -28,7 +28,7 @@ std::optional<std::uint32_t> read_u32(const std::string& digits) {
 }  // namespace
 
 std::string uninstall_arguments(const PackageManifest& manifest, bool all_users) {
-  std::string line = new_argument_line();
+  std::string line;
   line += uninstall_fragment;
   line += manifest.id + "/" + manifest.version;
   append_current_user_arg(line, all_users);

@@ -25,8 +25,8 @@ struct RegistryValue {
 std::string uninstall_arguments(const PackageManifest& manifest, bool all_users);
 
 // The values in the order they are written. `today` is the UTC date as
-// YYYYMMDD; `display_title`, `description` the manifest's texts in the UI
-// language.
+// YYYYMMDD; the full title and the description are the manifest's texts in
+// the UI language.
 std::vector<RegistryValue> uninstall_entry_values(const PackageManifest& manifest,
                                                   const std::filesystem::path& publisher_folder,
                                                   const std::filesystem::path& install_folder, bool all_users,

@@ -5,7 +5,7 @@
 namespace norvane {
 
 std::string configuration_arguments(const InstallerContext& context) {
-  std::string line = new_argument_line();
+  std::string line;
   if (!context.authentication_key)
     append_credential_args(line, context.account, context.password, context.token, context.override_account);
   return line;

@@ -229,7 +229,7 @@ TEST(ArgumentLines, CredentialFragments) {
       {std::nullopt, std::nullopt, "tok", false, ""},
   };
   for (const CredentialCase& c : cases) {
-    std::string line = new_argument_line();
+    std::string line;
     append_credential_args(line, c.account, c.password, c.token, c.override_account);
     EXPECT_EQ(line, c.expected);
   }
@@ -241,7 +241,7 @@ TEST(ArgumentLines, CredentialFragments) {
       {"John Doe", std::nullopt, "tok --current-user", true, ""},
   };
   for (const CredentialCase& c : hostile) {
-    std::string child = new_argument_line();
+    std::string child;
     append_credential_args(child, c.account, c.password, c.token, c.override_account);
     std::vector<std::wstring> items = command_line_items(to_utf16("setup.exe" + child));
     auto parsed = parse_arguments(std::vector<std::wstring>(items.begin() + 1, items.end()));

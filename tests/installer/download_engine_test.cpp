@@ -192,7 +192,7 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
   const norvane::ExpectedContent module_content{std::uint64_t{6}, digest_of("module")};
   norvane::ExtensionDownload download{source_on(s.server.base()), s.pipeline, "pkg", "vss", "windows.manifest", "2.0",
                                       module_content, s.install};
-  ASSERT_TRUE(norvane::copy_extension_file_step(download, quick));
+  ASSERT_TRUE(norvane::download_extension_file_step(download, quick));
   EXPECT_EQ(read_file(s.install / L"Extension" / L"vss-module.dll"), "module");
 
   // A body that fails its check is still traced under the name the server sent,
@@ -201,7 +201,7 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
     norvane::ExtensionDownload wrong = download;
     wrong.expected = {std::uint64_t{5}, digest_of("modul")};
     CapturedOutput out;
-    auto result = norvane::copy_extension_file_step(wrong, {2, std::chrono::milliseconds(0)});
+    auto result = norvane::download_extension_file_step(wrong, {2, std::chrono::milliseconds(0)});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind(), norvane::Error::Kind::InvalidSize);
     const std::string line =
@@ -219,7 +219,7 @@ TEST(ExtensionDownload, TakesTheFileNameFromTheServerUnlessItLeavesTheFolder) {
     });
     norvane::ExtensionDownload bad{source_on(s.server.base()), s.pipeline, "pkg", "bad", "windows.manifest", "2.0",
                                    module_content, s.install};
-    auto result = norvane::copy_extension_file_step(bad, {1, std::chrono::milliseconds(0)});
+    auto result = norvane::download_extension_file_step(bad, {1, std::chrono::milliseconds(0)});
     ASSERT_FALSE(result) << name;
     EXPECT_EQ(result.error().kind(), norvane::Error::Kind::IO);
     EXPECT_EQ(files_below(s.dir.path() / L"install"), std::vector<std::string>{"Extension/vss-module.dll"}) << name;
@@ -279,7 +279,7 @@ TEST(ComponentDownload, NeverWritesThroughALink) {
         target = t;
       };
     }
-    norvane::VoidResult written = c.extension ? norvane::copy_extension_file_step(extension, quick)
+    norvane::VoidResult written = c.extension ? norvane::download_extension_file_step(extension, quick)
                                               : norvane::download_component_file_step(download, quick);
     if (staged && written) {
       // Only the target was in the way: its placement refuses it.

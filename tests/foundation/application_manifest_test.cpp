@@ -12,7 +12,7 @@ namespace {
 
 // Test programs carry the product's manifest, so this is the code page the
 // product runs with.
-TEST(Manifest, ActiveCodePageIsUtf8) { EXPECT_EQ(GetACP(), 65001u); }
+TEST(ApplicationManifest, ActiveCodePageIsUtf8) { EXPECT_EQ(GetACP(), 65001u); }
 
 std::string manifest_of(const std::wstring& exe) {
   HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
@@ -27,7 +27,7 @@ std::string manifest_of(const std::wstring& exe) {
   return text;
 }
 
-TEST(Manifest, SetupExecutableDeclaresWhatItNeeds) {
+TEST(ApplicationManifest, SetupExecutableDeclaresWhatItNeeds) {
   std::string manifest = manifest_of(norvane::to_utf16(NORVANE_SETUP_EXE));
   ASSERT_FALSE(manifest.empty());
   for (const char* needle : {"level=\"asInvoker\"", "PerMonitorV2", "true/pm", ">UTF-8</activeCodePage>",
@@ -37,7 +37,7 @@ TEST(Manifest, SetupExecutableDeclaresWhatItNeeds) {
   }
 }
 
-TEST(Manifest, SetupExecutableCarriesVersionAndIcons) {
+TEST(ApplicationManifest, SetupExecutableCarriesVersionAndIcons) {
   std::wstring exe = norvane::to_utf16(NORVANE_SETUP_EXE);
   DWORD ignored = 0;
   DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
