@@ -1,4 +1,4 @@
-#include "installer/worker_lists.hpp"
+#include "installer/plan/worker_lists.hpp"
 #include "io/worker_thread.hpp"
 #include "roles/roles.hpp"
 #include "view/dialog.hpp"

@@ -1,4 +1,4 @@
-#include "installer/child_setup.hpp"
+#include "installer/run/child_setup.hpp"
 #include "package/installer_context.hpp"
 #include "roles/roles.hpp"
 

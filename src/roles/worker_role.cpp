@@ -1,5 +1,6 @@
-#include "installer/installer_core.hpp"
-#include "installer/worker_lists.hpp"
+#include "installer/plan/worker_plan.hpp"
+#include "installer/run/run_plan.hpp"
+#include "installer/plan/worker_lists.hpp"
 #include "io/machine_lock.hpp"
 #include "roles/roles.hpp"
 

@@ -1,6 +1,6 @@
 #include "view/component_rows.hpp"
 
-#include "installer/step_status.hpp"
+#include "installer/plan/step_status.hpp"
 #include "package/install_scope.hpp"
 #include "util/version.hpp"
 

@@ -8,10 +8,10 @@
 
 #include "arguments.hpp"
 #include "error.hpp"
-#include "installer/installer_core.hpp"
+#include "installer/plan/worker_plan.hpp"
+#include "installer/run/progress_run.hpp"
 #include "localization/localization.hpp"
 #include "ui/main_window.hpp"
-#include "view/install_progress.hpp"
 
 namespace norvane {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "installer/child_setup.hpp"
+#include "installer/run/child_setup.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
 #include "io/worker_thread.hpp"

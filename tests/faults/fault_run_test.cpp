@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "installer/installer_core.hpp"
+#include "installer/plan/worker_plan.hpp"
+#include "installer/run/run_plan.hpp"
 #include "io/command_line.hpp"
-#include "io/process_list.hpp"
 #include "io/path.hpp"
+#include "io/process_list.hpp"
 #include "io/registry.hpp"
 #include "io/special_folders.hpp"
 #include "support/engine_test_support.hpp"

@@ -12,14 +12,15 @@
 #include <fstream>
 #include <optional>
 
-#include "installer/file_checks.hpp"
-#include "installer/file_download.hpp"
-#include "installer/installer_core.hpp"
-#include "installer/prerequisite_installer.hpp"
-#include "installer/step_status.hpp"
-#include "installer/uninstall_entry_step.hpp"
-#include "io/path.hpp"
+#include "installer/actions/file_checks.hpp"
+#include "installer/actions/file_download.hpp"
+#include "installer/actions/prerequisite_steps.hpp"
+#include "installer/actions/uninstall_entry.hpp"
+#include "installer/plan/step_status.hpp"
+#include "installer/plan/worker_plan.hpp"
+#include "installer/run/run_plan.hpp"
 #include "io/http_client.hpp"
+#include "io/path.hpp"
 #include "support/engine_test_support.hpp"
 #include "test_process.hpp"
 #include "util/crypto.hpp"

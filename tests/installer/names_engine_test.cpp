@@ -7,8 +7,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "installer/child_setup.hpp"
-#include "installer/installer_core.hpp"
+#include "installer/plan/worker_plan.hpp"
+#include "installer/run/child_setup.hpp"
 #include "io/command_line.hpp"
 #include "io/special_folders.hpp"
 #include "package/installer_context.hpp"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "arguments.hpp"
-#include "installer/uninstall_entry_step.hpp"
+#include "installer/actions/uninstall_entry.hpp"
 #include "io/command_line.hpp"
 #include "io/elevation.hpp"
 #include "io/process.hpp"

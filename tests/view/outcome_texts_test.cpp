@@ -2,10 +2,10 @@
 // install worker's progress.
 #include <gtest/gtest.h>
 
+#include "installer/run/progress_run.hpp"
 #include "view/configuration_application.hpp"
 #include "view/error_texts.hpp"
 #include "view/install_dialog.hpp"
-#include "view/install_progress.hpp"
 
 namespace norvane {
 namespace {

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "installer/file_download.hpp"
+#include "installer/actions/file_download.hpp"
 #include "io/console.hpp"
+#include "io/http_client.hpp"
 #include "io/partial_file.hpp"
 #include "io/path.hpp"
-#include "io/http_client.hpp"
 #include "support/engine_test_support.hpp"
 #include "util/crypto.hpp"
 #include "util/strings.hpp"

@@ -1,13 +1,13 @@
-#include "installer/installer_core.hpp"
+#include "installer/plan/worker_plan.hpp"
 
 #include <algorithm>
 #include <set>
 
-#include "installer/package_installer.hpp"
-#include "installer/prerequisite_installer.hpp"
-#include "installer/removal_steps.hpp"
+#include "installer/actions/prerequisite_steps.hpp"
+#include "installer/plan/package_plan.hpp"
+#include "installer/plan/removal_plan.hpp"
+#include "installer/plan/step_status.hpp"
 #include "installer/safe_path.hpp"
-#include "installer/step_status.hpp"
 #include "io/elevation.hpp"
 #include "io/path.hpp"
 #include "package/prerequisite/package_prerequisite.hpp"

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "error.hpp"
-#include "installer/file_download.hpp"
-#include "installer/install_step.hpp"
+#include "installer/actions/file_download.hpp"
+#include "installer/plan/plan.hpp"
 #include "localization/localization.hpp"
 #include "package/manifest/package_manifest.hpp"
 

@@ -1,4 +1,4 @@
-#include "view/install_progress.hpp"
+#include "installer/run/progress_run.hpp"
 
 #include <algorithm>
 

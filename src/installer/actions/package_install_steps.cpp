@@ -1,4 +1,4 @@
-#include "installer/package_install_steps.hpp"
+#include "installer/actions/package_install_steps.hpp"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "installer/step_status.hpp"
+#include "installer/plan/step_status.hpp"
 
 #include <algorithm>
 

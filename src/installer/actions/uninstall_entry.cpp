@@ -1,17 +1,17 @@
-#include "installer/uninstall_entry_step.hpp"
+#include "installer/actions/uninstall_entry.hpp"
 
 #include <charconv>
 #include <cstdio>
 
 #include "arguments.hpp"
 #include "installer/package_folders.hpp"
-#include "installer/step_status.hpp"
+#include "installer/plan/step_status.hpp"
 #include "io/console.hpp"
 #include "io/path.hpp"
 #include "io/registry.hpp"
 #include "io/utc_date.hpp"
-#include "package/installed_state.hpp"
 #include "localization/localization.hpp"
+#include "package/installed_state.hpp"
 #include "util/version.hpp"
 
 namespace norvane {

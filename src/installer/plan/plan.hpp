@@ -39,14 +39,7 @@ struct InstallStep {
 
 using Plan = std::vector<InstallStep>;
 
-// Called after each finished step with the finished weight and the total.
-using PlanProgress = std::function<void(const InstallStep& finished, std::uint64_t done, std::uint64_t total)>;
-
 std::uint64_t total_weight(const Plan& plan);
-
-// Runs the actions in plan order, each once; the first failure ends the run
-// with its error and the remaining steps are dropped unrun.
-VoidResult run_plan(Plan plan, const PlanProgress& progress = {});
 
 // Drops the steps left unrun, now: what they share goes with them (a
 // staging's part files, its checks' thread, joined first), before the

@@ -1,4 +1,4 @@
-#include "installer/authenticode.hpp"
+#include "installer/actions/authenticode.hpp"
 
 #include "io/authenticode.hpp"
 #include "io/path.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "error.hpp"
-#include "installer/install_step.hpp"
+#include "installer/plan/plan.hpp"
 
 namespace norvane {
 

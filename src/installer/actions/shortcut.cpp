@@ -1,4 +1,4 @@
-#include "installer/shortcut_step.hpp"
+#include "installer/actions/shortcut.hpp"
 
 #include <system_error>
 

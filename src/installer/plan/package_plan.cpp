@@ -1,18 +1,18 @@
-#include "installer/package_installer.hpp"
+#include "installer/plan/package_plan.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <system_error>
 
-#include "installer/file_download.hpp"
-#include "installer/legacy_steps.hpp"
+#include "installer/actions/file_download.hpp"
+#include "installer/actions/legacy_steps.hpp"
+#include "installer/actions/package_install_steps.hpp"
+#include "installer/actions/shortcut.hpp"
+#include "installer/actions/staged_files.hpp"
+#include "installer/actions/uninstall_entry.hpp"
 #include "installer/package_folders.hpp"
-#include "installer/package_install_steps.hpp"
-#include "installer/removal_steps.hpp"
-#include "installer/shortcut_step.hpp"
-#include "installer/staged_files.hpp"
-#include "installer/step_status.hpp"
-#include "installer/uninstall_entry_step.hpp"
+#include "installer/plan/removal_plan.hpp"
+#include "installer/plan/step_status.hpp"
 #include "io/path.hpp"
 #include "io/process_result_pipe.hpp"
 #include "package/installed_state.hpp"

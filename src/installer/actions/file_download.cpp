@@ -1,4 +1,4 @@
-#include "installer/file_download.hpp"
+#include "installer/actions/file_download.hpp"
 
 #include <algorithm>
 #include <functional>

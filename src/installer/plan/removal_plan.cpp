@@ -1,4 +1,4 @@
-#include "installer/removal_steps.hpp"
+#include "installer/plan/removal_plan.hpp"
 
 #include <fstream>
 #include <iterator>
@@ -6,12 +6,12 @@
 #include <system_error>
 #include <thread>
 
+#include "installer/actions/package_install_steps.hpp"
+#include "installer/actions/shortcut.hpp"
+#include "installer/actions/uninstall_entry.hpp"
 #include "installer/package_folders.hpp"
-#include "installer/package_install_steps.hpp"
+#include "installer/plan/step_status.hpp"
 #include "installer/safe_path.hpp"
-#include "installer/shortcut_step.hpp"
-#include "installer/step_status.hpp"
-#include "installer/uninstall_entry_step.hpp"
 #include "io/console.hpp"
 #include "io/folder_listing.hpp"
 #include "io/link_guard.hpp"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "arguments.hpp"
-#include "installer/installer_core.hpp"
+#include "installer/plan/worker_plan.hpp"
 
 namespace norvane {
 

@@ -1,4 +1,4 @@
-#include "installer/file_checks.hpp"
+#include "installer/actions/file_checks.hpp"
 
 #include <system_error>
 

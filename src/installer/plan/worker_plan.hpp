@@ -8,12 +8,12 @@
 
 #include "arguments.hpp"
 #include "error.hpp"
-#include "installer/file_download.hpp"
-#include "installer/install_step.hpp"
+#include "installer/actions/file_download.hpp"
+#include "installer/plan/plan.hpp"
 #include "localization/localization.hpp"
+#include "package/source/shared_package_source.hpp"
 #include "package_extension_id.hpp"
 #include "package_ref.hpp"
-#include "package/source/shared_package_source.hpp"
 
 namespace norvane {
 

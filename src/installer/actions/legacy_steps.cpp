@@ -1,4 +1,4 @@
-#include "installer/legacy_steps.hpp"
+#include "installer/actions/legacy_steps.hpp"
 
 #include "io/path.hpp"
 #include "io/process.hpp"

@@ -1,8 +1,8 @@
-#include "installer/prerequisite_installer.hpp"
+#include "installer/actions/prerequisite_steps.hpp"
 
 #include <mutex>
 
-#include "installer/authenticode.hpp"
+#include "installer/actions/authenticode.hpp"
 #include "installer/safe_path.hpp"
 #include "io/console.hpp"
 #include "io/elevation.hpp"
@@ -10,12 +10,12 @@
 #include "io/file_removal.hpp"
 #include "io/handle.hpp"
 #include "io/held_folder.hpp"
+#include "io/http_client.hpp"
 #include "io/partial_file.hpp"
 #include "io/path.hpp"
 #include "io/process.hpp"
 #include "io/security_descriptor.hpp"
 #include "norvane/config.hpp"
-#include "io/http_client.hpp"
 
 namespace norvane {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/install_step.hpp"
+#include "installer/plan/plan.hpp"
 #include "localization/localization.hpp"
 #include "package/manifest/package_manifest.hpp"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "error.hpp"
-#include "installer/file_download.hpp"
+#include "installer/actions/file_download.hpp"
 #include "io/slim_lock.hpp"
 
 namespace norvane {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "error.hpp"
-#include "installer/file_checks.hpp"
-#include "installer/file_download.hpp"
+#include "installer/actions/file_checks.hpp"
+#include "installer/actions/file_download.hpp"
 #include "io/link_guard.hpp"
 #include "package/manifest/package_manifest.hpp"
 #include "package/source/shared_package_source.hpp"

@@ -7,8 +7,8 @@
 
 #include "arguments.hpp"
 #include "error.hpp"
-#include "installer/install_step.hpp"
-#include "installer/staged_files.hpp"
+#include "installer/actions/staged_files.hpp"
+#include "installer/plan/plan.hpp"
 #include "localization/localization.hpp"
 #include "package/manifest/package_manifest.hpp"
 

@@ -1,7 +1,7 @@
-#include "installer/child_setup.hpp"
+#include "installer/run/child_setup.hpp"
 
 #include "arguments.hpp"
-#include "installer/removal_steps.hpp"
+#include "installer/plan/removal_plan.hpp"
 #include "package/install_scope.hpp"
 #include "util/strings.hpp"
 

@@ -1,4 +1,4 @@
-#include "installer/worker_lists.hpp"
+#include "installer/plan/worker_lists.hpp"
 
 #include "io/path.hpp"
 #include "package/source/package_source.hpp"

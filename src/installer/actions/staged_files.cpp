@@ -1,4 +1,4 @@
-#include "installer/staged_files.hpp"
+#include "installer/actions/staged_files.hpp"
 
 #include <algorithm>
 #include <numeric>
