@@ -40,6 +40,10 @@ TEST(PrerequisiteCatalogue, EntriesInCatalogueOrder) {
   EXPECT_EQ(vc.installers.at(Architecture::Arm64).passive_arguments, "/install /passive");
   EXPECT_EQ(vc.installers.at(Architecture::Arm64).silent_arguments, "/install /quiet");
   for (const auto& entry : catalogue) EXPECT_EQ(entry.installers.size(), 3u) << entry.id;
+  // Only the Visual C++ redistributable's "already installed" (1638) is a success.
+  for (const auto& entry : catalogue)
+    for (const auto& [machine, installer] : entry.installers)
+      EXPECT_EQ(installer.already_installed_is_success, entry.id == "vcruntime140") << entry.id;
 }
 
 // The runtimes' registration keys, as a 32-bit process on a 64-bit machine

@@ -20,9 +20,7 @@ void add_prerequisite_steps(Plan& plan, const Prerequisite& prerequisite, const 
   auto status = std::make_shared<const StepStatus>(StepStatus{prerequisite.name, "", prerequisite_tint});
   auto slot = std::make_shared<PrerequisiteSlot>();
   std::string arguments = silent ? installer.passive_arguments : installer.silent_arguments;
-  // The Visual C++ redistributable reports "this or a newer version is
-  // already there" as 1638.
-  bool already_installed_is_success = prerequisite.id == "vcruntime140";
+  bool already_installed_is_success = installer.already_installed_is_success;
   plan.push_back(InstallStep{step_description(ui_texts, UiText::Downloading), status,
                              [url = installer.url, slot]() { return download_prerequisite(url, slot); },
                              prerequisite.estimated_size});

@@ -62,6 +62,7 @@ Prerequisite vcruntime_entry() {
     installer.passive_arguments = "/install /passive";
     installer.silent_arguments = "/install /quiet";
     installer.installed = [] { return vcruntime140_installed(); };
+    installer.already_installed_is_success = vcruntime140_already_installed_is_success;
     entry.installers.emplace(machine.architecture, std::move(installer));
   }
   return entry;

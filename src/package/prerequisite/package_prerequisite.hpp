@@ -22,6 +22,9 @@ struct PrerequisiteInstaller {
   std::string passive_arguments;  // with --silent
   std::string silent_arguments;   // without --silent
   std::function<bool()> installed;
+  // Whether exit code 1638 ("this or a newer version is already
+  // installed") is a success.
+  bool already_installed_is_success = false;
 };
 
 struct Prerequisite {
