@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "installer/actions/package_install_steps.hpp"
+#include "installer/actions/copy_installer.hpp"
 #include "io/command_line.hpp"
 #include "io/process.hpp"
 #include "package/backup_configuration.hpp"

@@ -8,7 +8,10 @@
 #include <shlobj.h>
 
 #include "arguments.hpp"
-#include "installer/actions/package_install_steps.hpp"
+#include "installer/actions/component_processes.hpp"
+#include "installer/actions/component_registration.hpp"
+#include "installer/actions/file_removal.hpp"
+#include "installer/actions/kept_manifest.hpp"
 #include "installer/actions/uninstall_entry.hpp"
 #include "installer/plan/removal_plan.hpp"
 #include "installer/plan/step_status.hpp"

@@ -113,28 +113,7 @@ VoidResult settle(PartialFile& partial, const std::filesystem::path& part, const
   return {};
 }
 
-bool stopped(StopFlag stop) { return stop && stop->load(std::memory_order_relaxed); }
-
-// `final_failure`, once set by an attempt, ends the retries with its result;
-// so does the stop flag, during the attempt or the pause after it.
-template <typename Attempt>
-VoidResult with_retries(const RetryPolicy& retry, StopFlag stop, Attempt&& attempt,
-                        const bool* final_failure = nullptr) {
-  unsigned attempts = std::max(1u, retry.attempts);
-  for (unsigned n = 1;; ++n) {
-    if (stopped(stop)) return fail(stopped_transfer());
-    auto result = attempt();
-    if (result || n >= attempts || (final_failure && *final_failure)) return result;
-    if (stopped(stop)) return fail(stopped_transfer());
-    // The pause in short naps, so that a stop ends it too.
-    for (auto left = retry.pause; left.count() > 0 && !stopped(stop); left -= std::chrono::milliseconds(50))
-      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(50)));
-  }
-}
-
 }  // namespace
-
-Error stopped_transfer() { return Error::io(IoKind::Interrupted, "the transfer was stopped"); }
 
 VoidResult download_component_file_step(const ComponentDownload& download, const RetryPolicy& retry) {
   auto target = file_target(download.install_folder, download.target_path);

@@ -17,6 +17,7 @@
 
 #include "error.hpp"
 #include "io/chunk_pipeline.hpp"
+#include "installer/actions/retry.hpp"
 #include "io/link_guard.hpp"
 #include "package/source/shared_package_source.hpp"
 #include "util/crypto.hpp"
@@ -26,11 +27,6 @@ namespace norvane {
 // The buffers and reader thread that every file step of a run shares.
 using SharedPipeline = std::shared_ptr<ChunkPipeline>;
 
-struct RetryPolicy {
-  unsigned attempts = 61;  // a first try and up to 60 retries
-  std::chrono::milliseconds pause{1000};
-};
-
 struct ExpectedContent {
   std::optional<std::uint64_t> size;  // nothing: not checked (an extension without size)
   Bytes sha1;
@@ -39,13 +35,6 @@ struct ExpectedContent {
 // Told where a checked body that stays under its part name belongs, for a
 // staging to put it there later.
 using PartKeeper = std::function<void(const std::filesystem::path& part, const std::filesystem::path& target)>;
-
-// Once it is set, a transfer ends at its next chunk with an IO Interrupted
-// error, and a download tries no more.
-using StopFlag = const std::atomic<bool>*;
-
-// The error of a transfer ended by its stop flag.
-Error stopped_transfer();
 
 struct ComponentDownload {
   SharedSource source;

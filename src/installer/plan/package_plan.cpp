@@ -6,7 +6,11 @@
 
 #include "installer/actions/file_download.hpp"
 #include "installer/actions/legacy_steps.hpp"
-#include "installer/actions/package_install_steps.hpp"
+#include "installer/actions/component_processes.hpp"
+#include "installer/actions/component_registration.hpp"
+#include "installer/actions/copy_installer.hpp"
+#include "installer/actions/kept_manifest.hpp"
+#include "installer/actions/startup_value.hpp"
 #include "installer/actions/shortcut.hpp"
 #include "installer/actions/staged_files.hpp"
 #include "installer/actions/uninstall_entry.hpp"

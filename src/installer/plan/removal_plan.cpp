@@ -2,26 +2,21 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <system_error>
-#include <thread>
 
-#include "installer/actions/package_install_steps.hpp"
+#include "installer/actions/component_processes.hpp"
+#include "installer/actions/component_registration.hpp"
+#include "installer/actions/file_removal.hpp"
+#include "installer/actions/kept_manifest.hpp"
 #include "installer/actions/shortcut.hpp"
+#include "installer/actions/startup_value.hpp"
 #include "installer/actions/uninstall_entry.hpp"
 #include "installer/package_folders.hpp"
 #include "installer/plan/step_status.hpp"
-#include "installer/safe_path.hpp"
-#include "io/console.hpp"
 #include "io/folder_listing.hpp"
-#include "io/link_guard.hpp"
-#include "io/partial_file.hpp"
 #include "io/path.hpp"
 #include "io/path_kind.hpp"
-#include "io/process.hpp"
-#include "io/process_list.hpp"
-#include "io/process_termination.hpp"
-#include "io/registry.hpp"
+#include "package/manifest/manifest_names.hpp"
 
 namespace norvane {
 
@@ -48,107 +43,6 @@ std::optional<FoundPackage> find_installed_package(const std::filesystem::path& 
     if (auto manifest = read_installed_manifest(install, package_id)) return FoundPackage{std::move(*manifest), install};
   }
   return std::nullopt;
-}
-
-std::optional<Error> exit_code_error(std::uint32_t exit_code) {
-  switch (exit_code) {
-    case 0: return std::nullopt;
-    case 100: return Error::invalid_hash();
-    case 101: return Error::invalid_size();
-    case 102: return Error::unauthorized();
-    default: return Error::unknown();
-  }
-}
-
-VoidResult unregister_component_step(const std::filesystem::path& program, bool all_users) {
-  auto result = run_dotnet_uninstall(program, all_users);
-  if (!result) return fail(result.error());
-  if (auto error = exit_code_error(result->exit_code)) return fail(*error);
-  return {};
-}
-
-VoidResult kill_processes_step(const std::filesystem::path& program) {
-  auto ids = processes_running_from(program);
-  // Without the list the program may still run: going on would hit locked files.
-  if (!ids) return fail(ids.error());
-  trace("Killing " + std::to_string(ids->size()) + " process(es) running from " + path_to_utf8(program));
-  for (std::uint32_t id : *ids) kill_process(id);
-  return {};
-}
-
-VoidResult delete_startup_step(const std::string& display_name, bool all_users) {
-  auto key = RegistryKey::create(all_users ? RegistryRoot::LocalMachine : RegistryRoot::CurrentUser, run_key_path,
-                                 RegistryView::View64);
-  if (!key) return fail(as_windows_error(key.error()));
-  (void)key->delete_value(display_name);  // a value already gone is fine
-  return {};
-}
-
-VoidResult remove_with_retry(const std::filesystem::path& base, const std::filesystem::path& relative,
-                             const RetryPolicy& retry) {
-  auto full = base / relative;
-  // Nothing is removed through a link: an elevated removal led by a folder
-  // the user controls must not reach another product's files.
-  auto guard = LinkGuard::below(base);
-  if (path_exists(full)) {
-    if (!guard) return fail(guard.error());
-    // A path that leads elsewhere stays refused: no retry.
-    if (auto checked = guard->check(full); !checked) return checked;
-    unsigned attempts = std::max(1u, retry.attempts);
-    for (unsigned n = 1;; ++n) {
-      // A folder left behind (empty when planned, so no entry took it away)
-      // goes only when it is empty: its contents are never lost.
-      auto removed = guard->remove(full);
-      if (removed) break;
-      if (n >= attempts) return removed;
-      std::this_thread::sleep_for(retry.pause);
-    }
-  }
-  if (!guard) return {};
-  // Emptied parents, innermost first, up to the base folder itself; the first
-  // folder that stays (not empty) ends the walk.
-  for (auto parent = relative.parent_path();; parent = parent.parent_path()) {
-    auto folder = parent.empty() ? base : base / parent;
-    if (!guard->remove(folder)) break;
-    if (parent.empty()) break;
-  }
-  return {};
-}
-
-VoidResult remove_file_step(const std::filesystem::path& base, const std::string& target_path) {
-  auto relative = safe_relative_path("targetPath", target_path);
-  if (!relative) return fail(relative.error());
-  return remove_with_retry(base, *relative);
-}
-
-namespace {
-
-// The part files below base \ relative, never through a link. No manifest
-// names such a file: they are what a staging that was killed left.
-void find_part_files(const std::filesystem::path& base, const std::filesystem::path& relative,
-                     std::vector<std::filesystem::path>& found) {
-  // A folder that cannot be listed keeps its parts, and so stays itself.
-  auto entries = list_folder(relative.empty() ? base : base / relative);
-  if (!entries) return;
-  for (const auto& entry : *entries) {
-    auto path = relative / entry.name;
-    if (entry.folder && !entry.link)
-      find_part_files(base, path, found);
-    else if (!entry.folder && is_partial_name(entry.name))
-      found.push_back(std::move(path));
-  }
-}
-
-}  // namespace
-
-VoidResult remove_manifest_step(const std::filesystem::path& install_folder) {
-  // What a killed staging left goes with the installation, so that its
-  // folders do not stay for it.
-  std::vector<std::filesystem::path> parts;
-  find_part_files(install_folder, {}, parts);
-  for (const auto& part : parts)
-    if (auto removed = remove_with_retry(install_folder, part); !removed) return removed;
-  return remove_with_retry(install_folder, L"manifest.json");
 }
 
 void add_path_removal_steps(Plan& plan, const SharedStepStatus& status, const std::string& text,

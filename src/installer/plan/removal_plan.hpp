@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "error.hpp"
-#include "installer/actions/file_download.hpp"
 #include "installer/plan/plan.hpp"
 #include "localization/localization.hpp"
 #include "package/manifest/package_manifest.hpp"
@@ -47,23 +46,5 @@ Result<ReplacedRemoval> plan_replaced_removal(const PackageManifest& manifest,
 // Steps for base \ relative and, for a folder, everything in it first.
 void add_path_removal_steps(Plan& plan, const SharedStepStatus& status, const std::string& text,
                             const std::filesystem::path& base, const std::filesystem::path& relative);
-
-// Removes the file (retrying) and then its emptied parent folders up to and
-// including `base`.
-VoidResult remove_with_retry(const std::filesystem::path& base, const std::filesystem::path& relative,
-                             const RetryPolicy& retry = {});
-
-// Step actions.
-VoidResult unregister_component_step(const std::filesystem::path& program, bool all_users);
-VoidResult kill_processes_step(const std::filesystem::path& program);
-VoidResult delete_startup_step(const std::string& display_name, bool all_users);
-VoidResult remove_file_step(const std::filesystem::path& base, const std::string& target_path);
-// The part files a killed staging left anywhere below the install folder,
-// then the kept manifest (and the folders left empty).
-VoidResult remove_manifest_step(const std::filesystem::path& install_folder);
-
-// The error a component's or child's exit code stands for: nothing for 0,
-// InvalidHash, InvalidSize and Unauthorized for 100 to 102, else Unknown.
-std::optional<Error> exit_code_error(std::uint32_t exit_code);
 
 }  // namespace norvane

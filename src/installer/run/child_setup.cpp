@@ -1,7 +1,7 @@
 #include "installer/run/child_setup.hpp"
 
 #include "arguments.hpp"
-#include "installer/plan/removal_plan.hpp"
+#include "installer/actions/component_registration.hpp"
 #include "package/install_scope.hpp"
 #include "util/strings.hpp"
 
