@@ -4,19 +4,20 @@
 #include <optional>
 #include <system_error>
 
-#include "installer/actions/file_download.hpp"
-#include "installer/actions/legacy_steps.hpp"
 #include "installer/actions/component_processes.hpp"
 #include "installer/actions/component_registration.hpp"
 #include "installer/actions/copy_installer.hpp"
+#include "installer/actions/file_download.hpp"
 #include "installer/actions/kept_manifest.hpp"
-#include "installer/actions/startup_value.hpp"
+#include "installer/actions/legacy_steps.hpp"
 #include "installer/actions/shortcut.hpp"
 #include "installer/actions/staged_files.hpp"
+#include "installer/actions/startup_value.hpp"
 #include "installer/actions/uninstall_entry.hpp"
 #include "installer/package_folders.hpp"
 #include "installer/plan/removal_plan.hpp"
 #include "installer/plan/step_status.hpp"
+#include "installer/plan/step_weights.hpp"
 #include "io/path.hpp"
 #include "io/process_result_pipe.hpp"
 #include "package/installed_state.hpp"
@@ -70,7 +71,7 @@ std::optional<InstallStep> add_preparation(Plan& plan, const PackageManifest& ma
                                [legacy = *legacy, silent = arguments.silent, current_user = arguments.current_user]() {
                                  return legacy_uninstall_step(legacy, silent, current_user);
                                },
-                               1048576});
+                               step_weight::legacy_uninstall});
   }
   return std::nullopt;
 }
@@ -80,7 +81,7 @@ void add_extension_staging(Plan& plan, const PackageManifest& package, const Pac
                            const Localization& ui_texts, const SharedStaging& staging) {
   std::string title = localized_or_empty(extension.title);
   auto status = std::make_shared<const StepStatus>(StepStatus{title, title, tint_of(extension.color)});
-  std::uint32_t weight = 1;
+  std::uint32_t weight = step_weight::extension_without_size;
   if (extension.size) weight = static_cast<std::uint32_t>(std::min<std::uint64_t>(*extension.size, UINT32_MAX));
   // The package name is the first part of the extension's path.
   std::string package_name = extension.path.empty() ? package.id : path_to_utf8(*extension.path.begin());
@@ -119,7 +120,8 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
   }
   for (std::uint32_t i = 0; i < files; ++i) {
     const PackageFile& file = staging->file(i);
-    add(UiText::CheckingFile, file.target_path, file.size / 10, [staging, i]() { return staging->check(i); });
+    add(UiText::CheckingFile, file.target_path, file.size / step_weight::check_divisor,
+        [staging, i]() { return staging->check(i); });
   }
   for (const auto* extension : extensions) add_extension_staging(plan, manifest, *extension, ui_texts, staging);
 
@@ -127,7 +129,7 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
   // held by another program), the earlier installation must still be whole.
   auto exe = current_exe();
   if (!exe) return fail(exe.error());
-  add(UiText::CopyingInstaller, {}, 629145,
+  add(UiText::CopyingInstaller, {}, step_weight::copy_installer,
       [from = *exe, to = folders.publisher / L"setup.exe"]() { return copy_installer_step(from, to); });
 
   // PRE
@@ -145,40 +147,43 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
   }
   for (const auto* p : present)
     if (p->component->auto_register)
-      add(UiText::StoppingUnregistering, p->display_name, 1024,
+      add(UiText::StoppingUnregistering, p->display_name, step_weight::stop_old_component,
           [program = p->path, all_users]() { return unregister_old_component_step(program, all_users); });
   for (const auto* p : present)
-    add(UiText::StoppingUnregistering, p->display_name, 1024,
+    add(UiText::StoppingUnregistering, p->display_name, step_weight::stop_old_component,
         [program = p->path]() { return kill_component_processes_step(program); });
 
   // MAIN: the kept manifest, then the staged (and checked) files put in place.
-  add(UiText::CopyingInstaller, {}, 102, [install = folders.install, shared_manifest, staging]() -> VoidResult {
-    if (auto written = write_manifest_step(install, shared_manifest->literal); !written) return written;
-    return staging->place();
-  });
+  add(UiText::CopyingInstaller, {}, step_weight::place_files,
+      [install = folders.install, shared_manifest, staging]() -> VoidResult {
+        if (auto written = write_manifest_step(install, shared_manifest->literal); !written) return written;
+        return staging->place();
+      });
   for (const auto& p : programs) {
     if (!p.component->auto_register) continue;
     std::string line = registration_arguments(p.component->register_account, arguments.account, arguments.password,
                                               arguments.create_with_token,
                                               p.component->register_account_override && arguments.override_account);
-    add(p.component->is_service ? UiText::RegisteringService : UiText::Registering, p.display_name, 10485760,
+    add(p.component->is_service ? UiText::RegisteringService : UiText::Registering, p.display_name,
+        step_weight::register_component,
         [program = p.path, line, all_users]() { return register_component_step(program, line, all_users); });
   }
   for (const auto& p : programs)
     if (p.component->is_startup)
-      add(UiText::RegisteringStartup, p.display_name, 10240, [name = p.display_name, program = p.path, all_users]() {
-        return register_startup_step(name, program, all_users);
-      });
+      add(UiText::RegisteringStartup, p.display_name, step_weight::register_startup,
+          [name = p.display_name, program = p.path, all_users]() {
+            return register_startup_step(name, program, all_users);
+          });
   for (const auto& p : programs) {
     if (!p.component->start_menu_shortcut) continue;
     std::string name = shortcut_name(*p.component, *p.file);
-    add(UiText::RegisteringStartMenu, name, 10240,
+    add(UiText::RegisteringStartMenu, name, step_weight::create_shortcut,
         [name, publisher = manifest.publisher, program = p.path, all_users]() {
           return create_shortcut_step(name, publisher, program, all_users);
         });
   }
   if (old_entry_removal) plan.push_back(std::move(*old_entry_removal));
-  add(UiText::RegisteringUninstall, {}, 1048576, [shared_manifest, folders, all_users]() {
+  add(UiText::RegisteringUninstall, {}, step_weight::write_uninstall_entry, [shared_manifest, folders, all_users]() {
     auto values =
         uninstall_entry_values(*shared_manifest, folders.publisher, folders.install, all_users, utc_install_date());
     return write_uninstall_entry_step(compact_name(*shared_manifest), values, all_users);
@@ -188,7 +193,7 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
     // The parent learns the configuration program as soon as the plan stands.
     write_process_result("configuration", path_to_utf8(p.path));
     if (arguments.launch)
-      add(UiText::RegisteringUninstall, {}, 1048576,
+      add(UiText::RegisteringUninstall, {}, step_weight::launch_configuration,
           [program = p.path, all_users]() { return launch_configuration_step(program, all_users); });
   }
 
@@ -205,7 +210,7 @@ VoidResult add_package_steps(Plan& plan, const std::shared_ptr<const PackageMani
                                   all_users, silent = arguments.silent]() {
                                    return uninstall_legacy_by_component_step(program, argument, all_users, silent);
                                  },
-                                 1048576});
+                                 step_weight::legacy_uninstall});
     }
   }
   return {};

@@ -13,6 +13,7 @@
 #include "installer/actions/uninstall_entry.hpp"
 #include "installer/package_folders.hpp"
 #include "installer/plan/step_status.hpp"
+#include "installer/plan/step_weights.hpp"
 #include "io/folder_listing.hpp"
 #include "io/path.hpp"
 #include "io/path_kind.hpp"
@@ -69,7 +70,7 @@ void add_path_removal_steps(Plan& plan, const SharedStepStatus& status, const st
                                if (listing_error) return fail(*listing_error);
                                return remove_with_retry(base, relative);
                              },
-                             1024});
+                             step_weight::remove_file});
 }
 
 namespace {
@@ -113,17 +114,17 @@ Result<Plan> removal_steps(const PackageManifest& manifest, const std::filesyste
   for (const auto& p : programs) {
     std::error_code ec;
     if (p.component->auto_register && std::filesystem::exists(p.path, ec))
-      add(step_description(ui_texts, UiText::StoppingUnregistering, p.display_name), 1048576,
+      add(step_description(ui_texts, UiText::StoppingUnregistering, p.display_name), step_weight::unregister_component,
           [program = p.path, all_users]() { return unregister_component_step(program, all_users); });
   }
   for (const auto& p : programs)
-    add(step_description(ui_texts, UiText::Stopping, p.display_name), 1048576,
+    add(step_description(ui_texts, UiText::Stopping, p.display_name), step_weight::stop_component,
         [program = p.path]() { return kill_processes_step(program); });
   // The value and the shortcut were named in the UI language of the run that
   // installed them, which need not be this one's: every name goes.
   for (const auto& p : programs) {
     if (p.component->is_startup)
-      add(step_description(ui_texts, UiText::UnregisteringStartup, p.display_name), 2048,
+      add(step_description(ui_texts, UiText::UnregisteringStartup, p.display_name), step_weight::delete_startup,
           [names = component_display_names(*p.component, manifest), all_users]() -> VoidResult {
             for (const auto& name : names)
               if (auto deleted = delete_startup_step(name, all_users); !deleted) return deleted;
@@ -132,7 +133,8 @@ Result<Plan> removal_steps(const PackageManifest& manifest, const std::filesyste
   }
   for (const auto& p : programs) {
     if (p.component->start_menu_shortcut) {
-      add(step_description(ui_texts, UiText::UnregisteringStartMenu, shortcut_name(*p.component, *p.file)), 10240,
+      add(step_description(ui_texts, UiText::UnregisteringStartMenu, shortcut_name(*p.component, *p.file)),
+          step_weight::remove_shortcut,
           [names = shortcut_names(*p.component, *p.file), publisher = manifest.publisher, all_users]() {
             for (const auto& name : names) (void)remove_shortcut_step(name, publisher, all_users);
             return VoidResult{};
@@ -146,16 +148,16 @@ Result<Plan> removal_steps(const PackageManifest& manifest, const std::filesyste
     for (const auto& file : component.files) files->target_paths.push_back(file.target_path);
   plan.reserve(plan.size() + files->target_paths.size() + 8);
   for (std::uint32_t i = 0; i < files->target_paths.size(); ++i)
-    add(step_description(ui_texts, UiText::RemovingFile, files->target_paths[i]), 1024,
+    add(step_description(ui_texts, UiText::RemovingFile, files->target_paths[i]), step_weight::remove_file,
         [files, i]() { return remove_file_step(files->install_folder, files->target_paths[i]); });
   if (rows.extension_folder)
     add_path_removal_steps(plan, status, std::string(localized_text(ui_texts, UiText::RemovingFile)),
                            install_folder, L"Extension");
   if (rows.kept_manifest)
-    add(step_description(ui_texts, UiText::RemovingFile, "manifest.json"), 102,
+    add(step_description(ui_texts, UiText::RemovingFile, "manifest.json"), step_weight::remove_kept_manifest,
         [install_folder]() { return remove_manifest_step(install_folder); });
   if (rows.uninstall_entry)
-    add(step_description(ui_texts, UiText::RemovingUninstall), 102,
+    add(step_description(ui_texts, UiText::RemovingUninstall), step_weight::delete_uninstall_entry,
         [name = compact_name(manifest), all_users]() { return delete_uninstall_entry_step(name, all_users); });
   return plan;
 }
@@ -175,7 +177,7 @@ Result<ReplacedRemoval> plan_replaced_removal(const PackageManifest& manifest,
   auto status = removal->empty() ? step_status(manifest, tint_of(manifest.color)) : removal->front().status;
   InstallStep entry{step_description(ui_texts, UiText::RemovingUninstall), status,
                     [name = compact_name(manifest), all_users]() { return delete_uninstall_entry_step(name, all_users); },
-                    102};
+                    step_weight::delete_uninstall_entry};
   return ReplacedRemoval{std::move(*removal), std::move(entry)};
 }
 

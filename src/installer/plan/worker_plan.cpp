@@ -7,6 +7,7 @@
 #include "installer/plan/package_plan.hpp"
 #include "installer/plan/removal_plan.hpp"
 #include "installer/plan/step_status.hpp"
+#include "installer/plan/step_weights.hpp"
 #include "installer/safe_path.hpp"
 #include "io/elevation.hpp"
 #include "io/path.hpp"
@@ -28,9 +29,10 @@ void add_prerequisite_steps(Plan& plan, const Prerequisite& prerequisite, const 
                              [arguments, silent, slot, already_installed_is_success]() {
                                return run_prerequisite_installer(arguments, silent, slot, already_installed_is_success);
                              },
-                             prerequisite.estimated_size / 5});
+                             prerequisite.estimated_size / step_weight::prerequisite_run_divisor});
   plan.push_back(InstallStep{step_description(ui_texts, UiText::CleaningUp), status,
-                             [slot]() { return cleanup_prerequisite_step(slot); }, 1});
+                             [slot]() { return cleanup_prerequisite_step(slot); },
+                             step_weight::prerequisite_cleanup});
 }
 
 }  // namespace
