@@ -1,9 +1,9 @@
 #include "io/worker_thread.hpp"
 #include "roles/roles.hpp"
-#include "view/dialog.hpp"
+#include "view/window_placement.hpp"
 #include "view/licences.hpp"
-#include "view/setup_dialog.hpp"
-#include "view/setup_window.hpp"
+#include "view/selection_controller.hpp"
+#include "view/window_builder.hpp"
 
 namespace norvane {
 

@@ -1,9 +1,9 @@
 #include "installer/plan/worker_lists.hpp"
 #include "io/worker_thread.hpp"
 #include "roles/roles.hpp"
-#include "view/dialog.hpp"
-#include "view/install_dialog.hpp"
-#include "view/setup_window.hpp"
+#include "view/window_placement.hpp"
+#include "view/progress_dialog.hpp"
+#include "view/window_builder.hpp"
 
 namespace norvane {
 

@@ -1,7 +1,7 @@
 #include "view/error_view.hpp"
 
-#include "view/dialog.hpp"
 #include "view/error_texts.hpp"
+#include "view/window_placement.hpp"
 
 namespace norvane {
 

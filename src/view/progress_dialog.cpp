@@ -1,4 +1,4 @@
-#include "view/install_dialog.hpp"
+#include "view/progress_dialog.hpp"
 
 #include <mutex>
 

@@ -1,5 +1,5 @@
 #include "io/elevation.hpp"
-#include "view/setup_dialog.hpp"
+#include "view/selection_controller.hpp"
 
 #include <mutex>
 #include <shared_mutex>
@@ -12,10 +12,10 @@
 #include "view/component_rows.hpp"
 #include "view/configuration_application.hpp"
 #include "view/credentials_worker.hpp"
-#include "view/dialog.hpp"
 #include "view/error_view.hpp"
 #include "view/invoke.hpp"
 #include "view/selection_rules.hpp"
+#include "view/window_placement.hpp"
 
 namespace norvane {
 

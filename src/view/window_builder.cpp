@@ -1,4 +1,4 @@
-#include "view/setup_window.hpp"
+#include "view/window_builder.hpp"
 
 #include "error.hpp"
 #include "view/resources.hpp"

@@ -1,4 +1,4 @@
-#include "view/dialog.hpp"
+#include "view/window_placement.hpp"
 
 #include "toolkit/monitor.hpp"
 #include "view/invoke.hpp"

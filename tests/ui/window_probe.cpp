@@ -14,9 +14,9 @@
 
 #include "toolkit/event_loop.hpp"
 #include "ui/main_window.hpp"
-#include "view/dialog.hpp"
 #include "view/invoke.hpp"
 #include "view/resources.hpp"
+#include "view/window_placement.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

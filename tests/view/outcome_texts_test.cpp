@@ -5,7 +5,7 @@
 #include "installer/run/progress_run.hpp"
 #include "view/configuration_application.hpp"
 #include "view/error_texts.hpp"
-#include "view/install_dialog.hpp"
+#include "view/progress_dialog.hpp"
 
 namespace norvane {
 namespace {
