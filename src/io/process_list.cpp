@@ -13,6 +13,25 @@
 
 namespace norvane {
 
+namespace {
+
+// What the process behind `process` tells of itself.
+void describe(void* process, ProcessInfo& info) {
+  std::wstring path(32768, L'\0');
+  DWORD size = static_cast<DWORD>(path.size());
+  if (QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
+    path.resize(size);
+    info.executable = path;
+  }
+  ProcessStrings strings = read_process_strings(process);
+  if (strings.command_line) {
+    for (const std::wstring& item : command_line_items(*strings.command_line)) info.command_line.push_back(to_utf8(item));
+  }
+  if (strings.current_folder && !strings.current_folder->empty()) info.current_folder = *strings.current_folder;
+}
+
+}  // namespace
+
 Result<std::vector<ProcessInfo>> process_snapshot() {
   std::vector<ProcessInfo> processes;
   OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -26,19 +45,7 @@ Result<std::vector<ProcessInfo>> process_snapshot() {
     info.name = to_utf8(entry.szExeFile);
     OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
     if (!process) process.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
-    if (process) {
-      std::wstring path(32768, L'\0');
-      DWORD size = static_cast<DWORD>(path.size());
-      if (QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) {
-        path.resize(size);
-        info.executable = path;
-      }
-      ProcessStrings strings = read_process_strings(process.get());
-      if (strings.command_line) {
-        for (const std::wstring& item : command_line_items(*strings.command_line)) info.command_line.push_back(to_utf8(item));
-      }
-      if (strings.current_folder && !strings.current_folder->empty()) info.current_folder = *strings.current_folder;
-    }
+    if (process) describe(process.get(), info);
     processes.push_back(std::move(info));
   }
   // The walk ends with "no more files"; anything else cut the list short.
@@ -61,15 +68,26 @@ bool process_runs_program(const ProcessInfo& process, const std::filesystem::pat
   return process_path_matches(assembly, program);
 }
 
-Result<std::vector<std::uint32_t>> processes_running_from(const std::filesystem::path& program) {
+Result<std::vector<FoundProcess>> processes_running_from(const std::filesystem::path& program) {
   enable_debug_privilege();
   auto processes = process_snapshot();
   if (!processes) return fail(processes.error());
-  std::vector<std::uint32_t> ids;
-  for (const ProcessInfo& process : *processes) {
-    if (process_runs_program(process, program)) ids.push_back(process.id);
+  std::vector<FoundProcess> found;
+  for (const ProcessInfo& listed : *processes) {
+    if (!process_runs_program(listed, program)) continue;
+    OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION |
+                                        PROCESS_VM_READ, FALSE, listed.id));
+    if (!process)
+      process.reset(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, listed.id));
+    if (!process) continue;
+    // The id may have passed to another process since the list was taken:
+    // only what the handle itself shows counts.
+    ProcessInfo held{listed.id, {}, listed.name, {}, std::nullopt};
+    describe(process.get(), held);
+    if (!process_runs_program(held, program)) continue;
+    found.push_back({listed.id, std::move(process)});
   }
-  return ids;
+  return found;
 }
 
 namespace {

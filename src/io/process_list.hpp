@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "error.hpp"
+#include "io/handle.hpp"
 
 namespace norvane {
 
@@ -24,9 +25,19 @@ Result<std::vector<ProcessInfo>> process_snapshot();
 // True when the process executes `program`, directly or as the assembly that a
 // dotnet host runs. A process whose executable path is unknown never matches.
 bool process_runs_program(const ProcessInfo& process, const std::filesystem::path& program);
-// Ids of the running processes that execute `program` (tries SeDebugPrivilege
-// first so that other users' processes are seen).
-Result<std::vector<std::uint32_t>> processes_running_from(const std::filesystem::path& program);
+// A process found executing a program, held open from the moment it was seen
+// executing it: once a process ends its id may pass to the next one started,
+// a handle never does.
+struct FoundProcess {
+  std::uint32_t id = 0;
+  OwnedHandle handle;  // may terminate it and wait for it
+};
+// The running processes that execute `program` (tries SeDebugPrivilege first
+// so that other users' processes are seen). Each is checked again through its
+// own handle, so that a process that ended after the list was taken is not
+// confused with a newer one given its id; one that cannot be opened to be
+// ended is left out.
+Result<std::vector<FoundProcess>> processes_running_from(const std::filesystem::path& program);
 
 // The full path as Windows resolves it: absolute, without the "\\?\" prefix,
 // short (8.3) components expanded where the file exists.

@@ -2,14 +2,11 @@
 
 #include <windows.h>
 
-#include "io/handle.hpp"
-
 namespace norvane {
 
-void kill_process(std::uint32_t process_id) {
-  OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id));
-  if (!process) return;
-  if (TerminateProcess(process.get(), 1)) WaitForSingleObject(process.get(), INFINITE);
+void kill_process(const FoundProcess& process) {
+  if (!process.handle) return;
+  if (TerminateProcess(process.handle.get(), 1)) WaitForSingleObject(process.handle.get(), INFINITE);
 }
 
 }  // namespace norvane

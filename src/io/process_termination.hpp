@@ -1,12 +1,12 @@
 // Ending another process from outside.
 #pragma once
 
-#include <cstdint>
+#include "io/process_list.hpp"
 
 namespace norvane {
 
-// Terminates with exit code 1 and waits for the end; never fails (a process
-// that is gone or cannot be opened is left as it is).
-void kill_process(std::uint32_t process_id);
+// Terminates the held process with exit code 1 and waits for its end; never
+// fails (a process that has ended already stays ended).
+void kill_process(const FoundProcess& process);
 
 }  // namespace norvane

@@ -72,9 +72,12 @@ TEST(Platform, DotnetHostRunningTheAssembly) {
 }
 
 std::vector<std::uint32_t> running_from(const std::filesystem::path& program) {
-  auto ids = processes_running_from(program);
-  EXPECT_TRUE(ids) << ids.error().debug();
-  return ids ? *ids : std::vector<std::uint32_t>{};
+  auto running = processes_running_from(program);
+  EXPECT_TRUE(running) << running.error().debug();
+  std::vector<std::uint32_t> ids;
+  if (running)
+    for (const FoundProcess& process : *running) ids.push_back(process.id);
+  return ids;
 }
 
 bool holds(const std::vector<std::uint32_t>& ids, std::uint32_t id) {

@@ -14,18 +14,18 @@ namespace norvane {
 VoidResult kill_component_processes_step(const std::filesystem::path& program) {
   std::error_code ec;
   if (!std::filesystem::exists(program, ec)) return {};
-  auto ids = processes_running_from(program);
-  if (!ids) return {};  // this step never fails: the upgrade goes on
-  for (std::uint32_t id : *ids) kill_process(id);
+  auto running = processes_running_from(program);
+  if (!running) return {};  // this step never fails: the upgrade goes on
+  for (const FoundProcess& process : *running) kill_process(process);
   return {};
 }
 
 VoidResult kill_processes_step(const std::filesystem::path& program) {
-  auto ids = processes_running_from(program);
+  auto running = processes_running_from(program);
   // Without the list the program may still run: going on would hit locked files.
-  if (!ids) return fail(ids.error());
-  trace("Killing " + std::to_string(ids->size()) + " process(es) running from " + path_to_utf8(program));
-  for (std::uint32_t id : *ids) kill_process(id);
+  if (!running) return fail(running.error());
+  trace("Killing " + std::to_string(running->size()) + " process(es) running from " + path_to_utf8(program));
+  for (const FoundProcess& process : *running) kill_process(process);
   return {};
 }
 
