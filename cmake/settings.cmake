@@ -4,7 +4,7 @@ set(NORVANE_DOTNET_HOST "https://packages.norvane.example" CACHE STRING "Host th
 set(NORVANE_VCREDIST_HOST "https://aka.ms" CACHE STRING "Host of the Visual C++ redistributable")
 set(NORVANE_PREREQUISITE_SIGNER "Microsoft Corporation" CACHE STRING "Common name of the leaf certificate that signs accepted prerequisite installers")
 set(NORVANE_KEY_SERVER_HOST "keys.norvane.example" CACHE STRING "Host name of the maker's key server (a :port may follow)")
-# Test builds check accounts against the stand-in of tests/account on this
+# Test builds check accounts against the stand-in of tests/view/account on this
 # machine, on a port that is this build folder's own (below the range the
 # system hands out itself), so that builds testing side by side never meet.
 option(NORVANE_KEY_SERVER_STAND_IN "Point the key server at the local test stand-in" OFF)

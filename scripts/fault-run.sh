@@ -61,7 +61,7 @@ else
 fi
 
 status=0
-(cd "$build/tests/faults" && "../../wine-run.sh" ./fault_tests.exe) >"$work/out.txt" 2>&1 || status=$?
+(cd "$build/tests/runs/faults" && "../../../wine-run.sh" ./fault_tests.exe) >"$work/out.txt" 2>&1 || status=$?
 grep -v '^FAULT|' "$work/out.txt" | grep -E '^\[ *(FAILED|PASSED|SKIPPED) *\]|Failure|Expected' || true
 
 echo

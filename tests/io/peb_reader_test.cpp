@@ -7,7 +7,7 @@
 
 #include "io/handle.hpp"
 #include "io/peb_reader.hpp"
-#include "support.hpp"
+#include "testing_support.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 set -u
 build=$1
 program=$2
-source "$(dirname "$0")/../common/x_input.sh"
+source "$(dirname "$0")/../../common/x_input.sh"
 use_test_display "$build"
 
 "$build/wine-run.sh" "$program" --gtest_filter=NativeInput.DISABLED_RealInputThroughX \

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "io/partial_file.hpp"
-#include "support.hpp"
+#include "testing_support.hpp"
 
 namespace {
 

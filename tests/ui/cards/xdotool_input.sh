@@ -8,7 +8,7 @@
 set -u
 build=$1
 program=$2
-source "$(dirname "$0")/../common/x_input.sh"
+source "$(dirname "$0")/../../common/x_input.sh"
 use_test_display "$build"
 rm -f card_targets.txt card_state.txt
 

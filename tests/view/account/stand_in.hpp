@@ -1,5 +1,5 @@
 // The key-server stand-ins as the account tests see them: their ports,
-// certificates and request logs (tests/account/key_server.py), and the test
+// certificates and request logs (tests/view/account/key_server.py), and the test
 // CA trusted for a test's duration.
 #pragma once
 

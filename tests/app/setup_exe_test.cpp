@@ -6,7 +6,7 @@
 
 #include "io/path.hpp"
 #include "io/process_result_pipe.hpp"
-#include "support.hpp"
+#include "testing_support.hpp"
 #include "util/strings.hpp"
 
 namespace {

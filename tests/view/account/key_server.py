@@ -47,7 +47,7 @@ import socket
 import time
 import urllib.parse
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "package"))
 from package_server import record_pid, stop  # noqa: E402  (the same pid file in STATE)
 
 NAMES = ("trusted", "untrusted", "wrong_name", "unknown_issuer")

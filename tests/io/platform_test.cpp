@@ -13,7 +13,7 @@
 #include "io/process_list.hpp"
 #include "io/registry.hpp"
 #include "io/special_folders.hpp"
-#include "support.hpp"
+#include "testing_support.hpp"
 #include "util/strings.hpp"
 
 namespace {

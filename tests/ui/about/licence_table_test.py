@@ -4,7 +4,7 @@ import os
 import sys
 import unittest
 
-sys.path.insert(0, os.environ.get("NORVANE_SCRIPTS", os.path.join(os.path.dirname(__file__), "..", "..", "scripts")))
+sys.path.insert(0, os.environ.get("NORVANE_SCRIPTS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "scripts")))
 import licence_table  # noqa: E402
 
 DEP5 = """Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/

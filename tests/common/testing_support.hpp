@@ -1,4 +1,4 @@
-// Helpers of the foundation tests: temporary folders, captured trace output,
+// Helpers of the io and app tests: temporary folders, captured trace output,
 // and programs started with redirected output.
 #pragma once
 

@@ -11,7 +11,7 @@
 #include "toolkit/layout.hpp"
 #include "toolkit/widgets/popup_layer.hpp"
 #include "localization/localization.hpp"
-#include "toolkit_widgets/widget_fixture.hpp"
+#include "toolkit/widgets/widget_fixture.hpp"
 #include "ui/row_records.hpp"
 #include "ui/ui_texts.hpp"
 
