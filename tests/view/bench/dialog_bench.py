@@ -15,8 +15,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
-import dialog_test  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "runs" / "dialog"))
+import dialog_harness as dialog  # noqa: E402
 
 
 def grab(wid):
@@ -64,7 +64,7 @@ def one_run(wine, source):
     first = cards = None
     while cards is None and time.monotonic() - started < 30:
         if wid is None:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % dialog_test.TITLE],
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % dialog.TITLE],
                                    capture_output=True, text=True).stdout.split()
             wid = found[0] if found else None
             continue
@@ -73,10 +73,10 @@ def one_run(wine, source):
             continue
         stamp = time.monotonic() - started
         background = pixels[2][2]
-        painted = dialog_test.ink(pixels, (0, 0, 777, 480), background) > 200
+        painted = dialog.ink(pixels, (0, 0, 777, 480), background) > 200
         if painted and first is None:
             first = stamp
-        if dialog_test.two_buttons(pixels):
+        if dialog.two_buttons(pixels):
             cards = stamp
     return process, wid, first, cards
 
@@ -87,9 +87,9 @@ def main():
     parser.add_argument("--sources", required=True)
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
-    wine = dialog_test.Wine(argparse.Namespace(build=args.build, limited="", agent="", scenario="bench",
+    wine = dialog.Wine(argparse.Namespace(build=args.build, limited="", agent="", scenario="bench",
                                                out=str(pathlib.Path(args.build) / "tests" / "view" / "bench")))
-    source = dialog_test.folder(args, "two")
+    source = dialog.folder(args, "two")
     probe = pathlib.Path(args.build) / "tests" / "view" / "ui_stall_probe.exe"
     firsts, all_cards = [], []
     for run in range(args.runs):
@@ -97,15 +97,15 @@ def main():
         firsts.append(first)
         all_cards.append(cards)
         if run == args.runs - 1 and cards is not None:
-            idle = subprocess.run([wine.run_script, str(probe), dialog_test.TITLE, "2"], capture_output=True,
+            idle = subprocess.run([wine.run_script, str(probe), dialog.TITLE, "2"], capture_output=True,
                                   text=True).stdout.strip()
             print("UI thread with the cards shown, idle:", idle)
             # The stall probe while the cards are shown, and a card toggled twice.
-            probe_run = subprocess.Popen([wine.run_script, str(probe), dialog_test.TITLE, "4"],
+            probe_run = subprocess.Popen([wine.run_script, str(probe), dialog.TITLE, "4"],
                                          stdout=subprocess.PIPE, text=True)
             time.sleep(1.0)
             pixels = grab(wid)
-            on = dialog_test.switches(pixels) if pixels else []
+            on = dialog.switches(pixels) if pixels else []
             for _ in range(2):
                 if on:
                     wine.click(wid, on[0])

@@ -7,4 +7,4 @@ build=${1:-build/x86_64}
 [ -f "$build/build.ninja" ] || cmake --preset x86_64 -B "$build" >/dev/null
 cmake --build "$build" --target setup ui_stall_probe dialog_test_inputs -j4 >/dev/null
 python3 tests/view/bench/dialog_bench.py --build "$(realpath "$build")" \
-  --sources "$(realpath "$build")/tests/view/sources" --runs "${2:-5}"
+  --sources "$(realpath "$build")/tests/runs/dialog/sources" --runs "${2:-5}"

@@ -4,7 +4,8 @@ the build's test display, typed into with xdotool as a user would, against
 the key-server stand-in that the test build's setup.exe is made for.
 
   credentials_test.py <scenario> --build B --agent A --out O --limited L
-                      --key-server STATE --trusted-root T
+                      --outside X --key-server STATE --trusted-root T
+  credentials_test.py --list
 
 Screenshots land in O/credentials-<scenario>-<step>.png. The stand-in's
 "product" listener logs every request (STATE/product.log); its answers
@@ -22,7 +23,7 @@ import urllib.parse
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-import dialog_test as dialog  # noqa: E402  (its Wine helpers and picture readers)
+import dialog_harness as dialog  # noqa: E402  (its Wine helpers and picture readers)
 import make_dialog_sources as sources  # noqa: E402
 
 check = dialog.check
@@ -158,6 +159,7 @@ def read_output(process):
 
 # --- Scenarios ----------------------------------------------------------------
 
+@dialog.scenario()
 def scenario_typing_postpones_then_gates_install(wine, args):
     server = KeyServer(args.key_server)
     process, wid, geometry, row = start(wine, args)
@@ -208,6 +210,7 @@ def scenario_typing_postpones_then_gates_install(wine, args):
         check(secret.encode() not in out + err, "the password shows in the output")
 
 
+@dialog.scenario()
 def scenario_stalled_check_stays_responsive(wine, args):
     server = KeyServer(args.key_server)
     process, wid, geometry, row = start(wine, args)
@@ -255,6 +258,7 @@ def placeholder_end(pixels, row_y):
     return max(inked) if inked else PASSWORD_FIELD[0]
 
 
+@dialog.scenario()
 def scenario_toggled_card_shows_the_dropped_key(wine, args):
     """A configured key, the card toggled off and on, then the account
     edited: the key is gone, so the card must say so too."""
@@ -300,6 +304,7 @@ def eye_ink(pixels, row_y):
     return dialog.ink(pixels, (EYE[0], row_y - 8, EYE[1], row_y + 8), (255, 255, 255))
 
 
+@dialog.scenario()
 def scenario_configured_password_stays_hidden(wine, args):
     """The password read from the agent's configuration serves the check,
     but the screen and the clipboard never get it."""
@@ -337,15 +342,19 @@ def scenario_configured_password_stays_hidden(wine, args):
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(dialog.runs()))
+        return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario")
     for option in ("--build", "--agent", "--limited", "--outside", "--out", "--key-server", "--trusted-root"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
-    run = globals().get("scenario_" + args.scenario)
-    if run is None:
+    found = dialog.SCENARIOS.get(args.scenario)
+    if found is None:
         print("no scenario", args.scenario)
         return 2
+    run = found[0]
     args.scenario = "credentials-" + args.scenario
     wine = dialog.Wine(args)
     ca = wine.win_path(pathlib.Path(args.key_server) / "ca.der")
