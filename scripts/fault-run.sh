@@ -67,6 +67,6 @@ grep -v '^FAULT|' "$work/out.txt" | grep -E '^\[ *(FAILED|PASSED|SKIPPED) *\]|Fa
 echo
 echo "| fault | runs | complete or a clear error | lost |"
 echo "|---|---|---|---|"
-grep '^FAULT|' "$work/out.txt" | awk -F'|' '{ printf "| %s | %s | %s | %s |\n", $2, $3, $4, $5 }'
+grep '^FAULT|' "$work/out.txt" | tr -d '\r' | awk -F'|' '{ printf "| %s | %s | %s | %s |\n", $2, $3, $4, $5 }'
 grep '^FAULT|' "$work/out.txt" | awk -F'|' '{ runs += $3; sound += $4 } END { printf "| all | %d | %d | |\n", runs, sound }'
 exit "$status"
