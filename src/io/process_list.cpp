@@ -15,6 +15,14 @@ namespace norvane {
 
 namespace {
 
+// Opens the process with `access`, and with PROCESS_VM_READ as well where that
+// is allowed: its command line needs it, its image path does not.
+OwnedHandle open_process(DWORD id, DWORD access) {
+  OwnedHandle process(OpenProcess(access | PROCESS_VM_READ, FALSE, id));
+  if (!process) process.reset(OpenProcess(access, FALSE, id));
+  return process;
+}
+
 // What the process behind `process` tells of itself.
 void describe(void* process, ProcessInfo& info) {
   std::wstring path(32768, L'\0');
@@ -43,8 +51,7 @@ Result<std::vector<ProcessInfo>> process_snapshot() {
     ProcessInfo info;
     info.id = entry.th32ProcessID;
     info.name = to_utf8(entry.szExeFile);
-    OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, entry.th32ProcessID));
-    if (!process) process.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+    OwnedHandle process = open_process(entry.th32ProcessID, PROCESS_QUERY_LIMITED_INFORMATION);
     if (process) describe(process.get(), info);
     processes.push_back(std::move(info));
   }
@@ -75,15 +82,14 @@ Result<std::vector<FoundProcess>> processes_running_from(const std::filesystem::
   std::vector<FoundProcess> found;
   for (const ProcessInfo& listed : *processes) {
     if (!process_runs_program(listed, program)) continue;
-    OwnedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION |
-                                        PROCESS_VM_READ, FALSE, listed.id));
-    if (!process)
-      process.reset(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, listed.id));
+    OwnedHandle process = open_process(listed.id, PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION);
     if (!process) continue;
     // The id may have passed to another process since the list was taken:
-    // only what the handle itself shows counts.
-    ProcessInfo held{listed.id, {}, listed.name, {}, std::nullopt};
+    // only what the handle itself shows counts, its name too.
+    ProcessInfo held;
+    held.id = listed.id;
     describe(process.get(), held);
+    held.name = path_to_utf8(held.executable.filename());
     if (!process_runs_program(held, program)) continue;
     found.push_back({listed.id, std::move(process)});
   }
